@@ -293,6 +293,8 @@ int main(int argc, char** argv)
             table.Info(label + ": first touch of as much fresh memory alone", bench::Median(size.touch) * 1e3, "ms", 1);
         } else {
             table.Info(label + ": program read / raw parse", bench::Median(size.ratio), "x");
+            table.Info(label + ": program read peak memory growth", bench::Median(size.growthMb), "MB", 1);
+            table.Info(label + ": page faults of the read", bench::Median(size.faults), "", 0);
         }
         table.Info(label + ": program read per placed object", perObjectUs, "us", 3);
         table.Info(label + ": the same without the SimObjects map", growingPerObjectUs, "us", 3);

@@ -4,11 +4,13 @@
 #include "objects/EnviroDataProbe.h"
 #include "objects/SimObjectList.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "scenery/ZipArchive.h"
 
 #include <log4cpp/Category.hh>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -59,6 +61,8 @@ void SceneryFileRegistry::Clear()
     library_.Clear();
     sdxCfgFiles_.clear();
     xmlFiles_.clear();
+    xmlBytes_ = 0;
+    largestXmlBytes_ = 0;
 }
 
 void SceneryFileRegistry::SetSimPlatform(std::string platform)
@@ -111,6 +115,11 @@ void SceneryFileRegistry::FindFiles(const std::string& folder, const std::string
         if (!PathMatchSpecA(name.c_str(), spec.c_str())) continue;
         const std::string entry = recursive && folder.size() > 5 ? folder.substr(5) + name : name;
         list.push_back(entry);
+        if (&list == &xmlFiles_) {
+            const uint64_t bytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            xmlBytes_ += bytes;
+            largestXmlBytes_ = std::max(largestXmlBytes_, bytes);
+        }
         log_.info("%s File Found: '%s'.", pattern.c_str(), entry.c_str());
     } while (FindNextFileA(find, &data));
     FindClose(find);
@@ -127,6 +136,11 @@ int32_t SceneryFileRegistry::BuildListsFromXml(int32_t count, SimObjectList& obj
         }
         return count;
     }
+    const platform::HeapReservation reserved = platform::ReserveHeap(HeapBytesForXml(xmlBytes_, largestXmlBytes_));
+    if (reserved.grown) {
+        log_.debug("Heap reserved for the XML files: %zu MB (2 MB pages: %s, mapped in: %s).",
+                   reserved.bytes >> 20, reserved.largePages ? "yes" : "no", reserved.populated ? "yes" : "no");
+    }
     const std::string base = ExecutablePathHelper::GetProgramDataFolder() + xmlFolder_;
     for (const std::string& entry : xmlFiles_) {
         const std::string path = base + entry;
@@ -136,6 +150,15 @@ int32_t SceneryFileRegistry::BuildListsFromXml(int32_t count, SimObjectList& obj
     reader_.ReleaseFileMemory();
     log_.debug("XML Data successfully read and List created.");
     return count;
+}
+
+size_t SceneryFileRegistry::HeapBytesForXml(uint64_t totalBytes, uint64_t largestFileBytes)
+{
+    const double bytes = static_cast<double>(totalBytes) * kHeapBytesPerXmlByte +
+                         static_cast<double>(largestFileBytes) * kParserBytesPerXmlByte;
+    // ReserveHeap caps it at its largest reservation; this keeps the conversion in range.
+    const double largest = static_cast<double>(platform::kHeapReserveMaxBytes);
+    return static_cast<size_t>(bytes < largest ? bytes : largest);
 }
 
 int32_t SceneryFileRegistry::BuildListsFromSdx(int32_t count, StringTripleList& configurations,

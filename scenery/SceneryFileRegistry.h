@@ -61,7 +61,8 @@ public:
     // position its record gets in configurations. Returns the running count.
     int32_t BuildListsFromSdx(int32_t count, StringTripleList& configurations, SimObjectList& objects,
                               EnviroDataProbeList& probes, ProtectionZoneList* zones);
-    // Reads every XML file; returns the running count.
+    // Reads every XML file; returns the running count. Before the first file the heap is reserved for
+    // what the read keeps (HeapBytesForXml of the files' sizes, platform::ReserveHeap).
     int32_t BuildListsFromXml(int32_t count, SimObjectList& objects, EnviroDataProbeList& probes,
                               ProtectionZoneList* zones);
 
@@ -78,6 +79,18 @@ public:
     int32_t ReadPlacementFile(int32_t count, const std::string& path, bool isSdx, SimObjectList& objects,
                               EnviroDataProbeList& probes, ProtectionZoneList* zones, bool configurationComplete,
                               int32_t configurationIndex);
+
+    // The heap a read of placement files keeps for its lists (the objects, probes and zones, their names
+    // and models, the quadtree over them) and for its parser (one document, as large as the largest file
+    // makes it): kHeapBytesPerXmlByte per byte of all files and kParserBytesPerXmlByte per byte of the
+    // largest. A little under what the benchmarks' worlds take (about 3.9 and 7), so that the reservation
+    // is no memory the read would not have used.
+    static size_t HeapBytesForXml(uint64_t totalBytes, uint64_t largestFileBytes);
+    static constexpr double kHeapBytesPerXmlByte = 3.75;
+    static constexpr double kParserBytesPerXmlByte = 6.0;
+    // The total size of the XML files found (FindXmlFiles) and the size of the largest; 0 after Clear.
+    uint64_t GetXmlBytes() const { return xmlBytes_; }
+    uint64_t GetLargestXmlBytes() const { return largestXmlBytes_; }
 
     // Copy of the n-th XML file entry; "" outside the list.
     std::string GetXmlFile(size_t n) const { return n < xmlFiles_.size() ? xmlFiles_[n] : std::string(); }
@@ -100,6 +113,8 @@ private:
     const std::string sdxFolder_ = "\\sdx\\";
     std::vector<std::string> sdxCfgFiles_;
     std::vector<std::string> xmlFiles_;
+    uint64_t xmlBytes_ = 0;
+    uint64_t largestXmlBytes_ = 0;
     SceneryLibrary library_;
     PlacementReaderState state_;
     PlacementReader reader_{state_};

@@ -3,6 +3,7 @@
 #include "registry_fixture.h"
 
 #include "foundation/ExecutablePathHelper.h"
+#include "platform/heap.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,81 @@ TEST_F(RegistryTest, NoXmlFilesAfterSdxObjectsSaysNothingWasAdded)
     LoadAll();
     EXPECT_EQ(objects.Count(), 1);
     EXPECT_TRUE(log.Has("WARN No XML Files found! Nothing added to Lists."));
+}
+
+// ---- The heap reserved for the read -----------------------------------------------------------------
+
+// A placement file of exactly this many bytes: one object, the rest a comment.
+std::string PlacementOfSize(const std::string& objectName, size_t bytes)
+{
+    const std::string head = "<VELK>" + placement_testing::SimObjectXml(objectName, "<Model SimTitle=\"Cone\"/>") + "<!--";
+    const std::string tail = "--></VELK>";
+    return head + std::string(bytes - head.size() - tail.size(), ' ') + tail;
+}
+
+// The allocations ReserveHeap makes, recorded instead of made.
+struct HeapRequests {
+    std::vector<size_t> blocks;
+    platform::HeapCalls Calls()
+    {
+        platform::HeapCalls calls;
+        calls.mallopt = [](int, int) { return 1; };
+        calls.allocate = [this](size_t bytes) -> void* {
+            blocks.push_back(bytes);
+            return reinterpret_cast<void*>(uintptr_t{0x7f0000000000});
+        };
+        calls.release = [](void*) {};
+        calls.madvise = [](void*, size_t, int) { return 0; };
+        return calls;
+    }
+};
+
+TEST_F(RegistryTest, HeapIsReservedFromTheSizesOfTheXmlFilesBeforeTheyAreRead)
+{
+    MakeFile(kData + "xml/a.xml", PlacementOfSize("A", 200000));
+    MakeFile(kData + "xml/Area/b.xml", PlacementOfSize("B", 300000));
+    MakeFile(kData + "xml/c.xml", PlacementOfSize("C", 100000));
+    MakeFile(kData + "xml/off/skipped.xml", PlacementOfSize("Skipped", 900000));
+    HeapRequests requests;
+    platform::ScopedHeapCalls calls(requests.Calls());
+
+    registry->FindXmlFiles();
+    EXPECT_EQ(registry->GetXmlBytes(), 600000u);
+    EXPECT_EQ(registry->GetLargestXmlBytes(), 300000u);
+    registry->BuildListsFromXml(0, objects, probes, &zones);
+
+    // 3.75 bytes for each byte of all files, 6 for each byte of the largest, and the large page the
+    // reservation adds to align its pages.
+    const size_t reserved = 600000 * 15 / 4 + 300000 * 6;
+    EXPECT_EQ(SceneryFileRegistry::HeapBytesForXml(600000, 300000), reserved);
+    EXPECT_EQ(requests.blocks, std::vector<size_t>{reserved + platform::kLargePageBytes});
+    EXPECT_EQ(platform::ReservedHeapBytes(), reserved);
+    EXPECT_EQ(ObjectNames(), (Strings{"a:A", "b:B", "c:C"}));
+
+    // A reload finds the same files: the heap holds their reservation already.
+    registry->Clear();
+    EXPECT_EQ(registry->GetXmlBytes(), 0u);
+    EXPECT_EQ(registry->GetLargestXmlBytes(), 0u);
+    registry->FindXmlFiles();
+    registry->BuildListsFromXml(0, objects, probes, &zones);
+    EXPECT_EQ(requests.blocks.size(), 1u);
+}
+
+TEST_F(RegistryTest, HeapReservationForFilesBeyondAnyHeapIsCapped)
+{
+    EXPECT_EQ(SceneryFileRegistry::HeapBytesForXml(uint64_t{1} << 40, 0), platform::kHeapReserveMaxBytes);
+    EXPECT_EQ(SceneryFileRegistry::HeapBytesForXml(0, uint64_t{1} << 40), platform::kHeapReserveMaxBytes);
+}
+
+TEST_F(RegistryTest, SmallXmlFilesReserveNoHeap)
+{
+    MakeFile(kData + "xml/a.xml", Placement("A"));
+    HeapRequests requests;
+    platform::ScopedHeapCalls calls(requests.Calls());
+    registry->FindXmlFiles();
+    registry->BuildListsFromXml(0, objects, probes, &zones);
+    EXPECT_TRUE(requests.blocks.empty());
+    EXPECT_EQ(objects.Count(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// The heap reservation (heap.h): glibc's malloc settings and the kernel's advice on one grown range.
+// Main thread; a lock keeps two callers from growing the heap at once.
+#include "platform/heap.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it with EINVAL
+#endif
+
+namespace platform {
+namespace {
+
+HeapCalls RealCalls()
+{
+    HeapCalls calls;
+    calls.mallopt = [](int param, int value) { return ::mallopt(param, value); };
+    calls.allocate = [](size_t bytes) { return std::malloc(bytes); };
+    calls.release = [](void* block) { std::free(block); };
+    calls.madvise = [](void* start, size_t length, int advice) { return ::madvise(start, length, advice); };
+    return calls;
+}
+
+struct HeapState {
+    std::mutex lock;
+    HeapCalls calls = RealCalls();
+    size_t reservedBytes = 0;
+};
+
+HeapState& State()
+{
+    static HeapState* state = new HeapState();  // never destroyed: callable until the process ends
+    return *state;
+}
+
+int ClampToInt(size_t value) { return static_cast<int>(std::min<size_t>(value, INT_MAX)); }
+
+}  // namespace
+
+HeapReservation ReserveHeap(size_t bytes)
+{
+    HeapState& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    HeapReservation result;
+    result.bytes = state.reservedBytes;
+    bytes = std::min(bytes, kHeapReserveMaxBytes);
+    if (bytes < kHeapReserveMinBytes || bytes <= state.reservedBytes) return result;
+
+    // Every block from the main heap, and what is freed stays there: even the whole reservation freed
+    // at once (a reload empties the lists) stays below the trim threshold.
+    state.calls.mallopt(M_MMAP_MAX, 0);
+    state.calls.mallopt(M_TRIM_THRESHOLD, ClampToInt(2 * bytes));
+
+    // One large page more than asked, so that the whole 2 MiB pages inside the block cover the request
+    // (less its part beyond the last whole page) wherever the block starts.
+    void* block = state.calls.allocate(bytes + kLargePageBytes);
+    if (block == nullptr) return result;
+    const uintptr_t mask = ~(uintptr_t{kLargePageBytes} - 1);
+    void* range = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(block) + kLargePageBytes - 1) & mask);
+    const size_t length = bytes & mask;
+    result.largePages = state.calls.madvise(range, length, MADV_HUGEPAGE) == 0;
+    // Mapped in now, in 2 MiB pages where the advice was taken, 4 KiB pages where not: either costs less
+    // than the faults of first touches.
+    result.populated = state.calls.madvise(range, length, MADV_POPULATE_WRITE) == 0;
+    state.calls.release(block);
+    state.reservedBytes = bytes;
+    result.bytes = bytes;
+    result.grown = true;
+    return result;
+}
+
+size_t ReservedHeapBytes()
+{
+    HeapState& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return state.reservedBytes;
+}
+
+ScopedHeapCalls::ScopedHeapCalls(HeapCalls calls)
+{
+    HeapState& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    saved_ = std::move(state.calls);
+    savedBytes_ = state.reservedBytes;
+    state.calls = std::move(calls);
+    state.reservedBytes = 0;
+}
+
+ScopedHeapCalls::~ScopedHeapCalls()
+{
+    HeapState& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.calls = std::move(saved_);
+    state.reservedBytes = savedBytes_;
+}
+
+}  // namespace platform
