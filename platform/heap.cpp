@@ -58,17 +58,26 @@ HeapReservation ReserveHeap(size_t bytes)
     state.calls.mallopt(M_MMAP_MAX, 0);
     state.calls.mallopt(M_TRIM_THRESHOLD, ClampToInt(2 * bytes));
 
-    // One large page more than asked, so that the whole 2 MiB pages inside the block cover the request
-    // (less its part beyond the last whole page) wherever the block starts.
-    void* block = state.calls.allocate(bytes + kLargePageBytes);
+    void* block = state.calls.allocate(bytes);
     if (block == nullptr) return result;
-    const uintptr_t mask = ~(uintptr_t{kLargePageBytes} - 1);
-    void* range = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(block) + kLargePageBytes - 1) & mask);
-    const size_t length = bytes & mask;
-    result.largePages = state.calls.madvise(range, length, MADV_HUGEPAGE) == 0;
-    // Mapped in now, in 2 MiB pages where the advice was taken, 4 KiB pages where not: either costs less
+    const auto first = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t last = first + bytes;
+    const auto alignUp = [](uintptr_t address, uintptr_t unit) { return (address + unit - 1) & ~(unit - 1); };
+    const auto alignDown = [](uintptr_t address, uintptr_t unit) { return address & ~(unit - 1); };
+    // The whole 2 MiB pages inside the block in large pages, and every whole page of it mapped in: the
+    // first blocks the read takes lie before the first 2 MiB boundary, and they are mapped in too.
+    const uintptr_t largeStart = alignUp(first, kLargePageBytes);
+    const uintptr_t largeEnd = alignDown(last, kLargePageBytes);
+    if (largeEnd > largeStart) {
+        result.largePages =
+            state.calls.madvise(reinterpret_cast<void*>(largeStart), largeEnd - largeStart, MADV_HUGEPAGE) == 0;
+    }
+    // Mapped in now, in 2 MiB pages where the advice was taken, 4 KiB pages elsewhere: either costs less
     // than the faults of first touches.
-    result.populated = state.calls.madvise(range, length, MADV_POPULATE_WRITE) == 0;
+    const uintptr_t pageStart = alignUp(first, kPageBytes);
+    const uintptr_t pageEnd = alignDown(last, kPageBytes);
+    result.populated =
+        state.calls.madvise(reinterpret_cast<void*>(pageStart), pageEnd - pageStart, MADV_POPULATE_WRITE) == 0;
     state.calls.release(block);
     state.reservedBytes = bytes;
     result.bytes = bytes;

@@ -5,11 +5,11 @@
 // On Windows the process heap needs none of this; here (glibc on Linux) it takes three steps:
 //   1. malloc keeps every block in the main heap (no block of its own mapped apart, M_MMAP_MAX 0) and keeps
 //      what is freed there (M_TRIM_THRESHOLD twice the reservation), so a reload finds the memory again;
-//   2. one block of the reservation's size and one 2 MiB page more is allocated and freed, which leaves
-//      the heap grown by it;
-//   3. before the free, the kernel is advised to back the whole 2 MiB pages of the reservation's size
-//      inside the block with 2 MiB pages (MADV_HUGEPAGE) and to map them in at once (MADV_POPULATE_WRITE). Either advice may be refused (no transparent huge pages,
-//      a kernel older than 5.14); the reservation then goes on without it, quietly.
+//   2. one block of the reservation's size is allocated and freed, which leaves the heap grown by it;
+//   3. before the free, the kernel is advised to back the whole 2 MiB pages inside the block with 2 MiB
+//      pages (MADV_HUGEPAGE) and to map the whole block in at once (MADV_POPULATE_WRITE). Either advice
+//      may be refused (no transparent huge pages, a kernel older than 5.14); the reservation then goes on
+//      without it, quietly.
 // The reservation is resident memory from then on, as the read's own memory would be: it is sized from
 // what the read will keep, never more than kHeapReserveMaxBytes, and a smaller reservation after a larger
 // one changes nothing (the larger one's memory is kept; nothing is given back or re-advised).
@@ -24,14 +24,16 @@ namespace platform {
 constexpr size_t kHeapReserveMaxBytes = size_t{512} * 1024 * 1024;
 // Smaller requests reserve nothing: below one 2 MiB page there is nothing to gain.
 constexpr size_t kHeapReserveMinBytes = size_t{2} * 1024 * 1024;
-// The alignment of a 2 MiB page: only whole ones inside the block are advised.
+// A large page: only whole ones inside the block are advised to be large.
 constexpr size_t kLargePageBytes = size_t{2} * 1024 * 1024;
+// A page: the block is mapped in from its first whole page to its last.
+constexpr size_t kPageBytes = 4096;
 
 struct HeapReservation {
     size_t bytes = 0;          // the reservation the heap holds now: the largest so far
     bool grown = false;        // this call grew the heap
-    bool largePages = false;   // this call's range was advised to 2 MiB pages and the kernel took it
-    bool populated = false;    // this call's range was mapped in at once
+    bool largePages = false;   // this call's block was advised to 2 MiB pages and the kernel took it
+    bool populated = false;    // this call's block was mapped in at once
 };
 
 // Reserves bytes (at most kHeapReserveMaxBytes) in the heap as described above. Nothing happens when

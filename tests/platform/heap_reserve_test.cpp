@@ -96,8 +96,7 @@ TEST_P(HeapReserveSizes, AllocatesWhatTheRequestAndTheReservationHeldCallFor)
         EXPECT_TRUE(recorder.advices.empty());
         EXPECT_FALSE(result.grown);
     } else {
-        // One large page more than the reservation, so that its whole large pages fit wherever it starts.
-        EXPECT_EQ(recorder.allocations, std::vector<size_t>{row.allocated + platform::kLargePageBytes});
+        EXPECT_EQ(recorder.allocations, std::vector<size_t>{row.allocated});
         EXPECT_TRUE(result.grown);
         EXPECT_EQ(recorder.LastMallopt(M_MMAP_MAX), 0);
         EXPECT_GE(static_cast<size_t>(recorder.LastMallopt(M_TRIM_THRESHOLD)), 2 * row.allocated);
@@ -134,23 +133,31 @@ TEST(HeapReserve, TrimThresholdIsNeverLoweredBelowAnEarlierReservation)
     }
 }
 
-TEST(HeapReserve, AdvisesTheWholeLargePagesInsideTheBlockAndFreesIt)
+TEST(HeapReserve, AdvisesTheWholeLargePagesAndMapsInTheWholeBlockThenFreesIt)
 {
     Recorder recorder;
     platform::ScopedHeapCalls calls(recorder.Calls());
     const platform::HeapReservation result = platform::ReserveHeap(9 * kMiB);
 
     ASSERT_EQ(recorder.advices.size(), 2u);
-    EXPECT_EQ(recorder.advices[0].advice, MADV_HUGEPAGE);
-    EXPECT_EQ(recorder.advices[1].advice, kPopulateWrite);
     const uintptr_t blockStart = recorder.blockAddress;
-    const uintptr_t blockEnd = blockStart + recorder.allocations.at(0);
-    for (const Recorder::Advice& advice : recorder.advices) {
-        EXPECT_EQ(advice.start % platform::kLargePageBytes, 0u);
-        EXPECT_EQ(advice.length, 8 * kMiB) << "the whole large pages of the reservation";
-        EXPECT_GE(advice.start, blockStart);
-        EXPECT_LE(advice.start + advice.length, blockEnd);
-    }
+    const uintptr_t blockEnd = blockStart + 9 * kMiB;
+    const Recorder::Advice& large = recorder.advices[0];
+    EXPECT_EQ(large.advice, MADV_HUGEPAGE);
+    EXPECT_EQ(large.start % platform::kLargePageBytes, 0u);
+    EXPECT_EQ(large.length, 8 * kMiB) << "the whole large pages inside the block";
+    EXPECT_GE(large.start, blockStart);
+    EXPECT_LE(large.start + large.length, blockEnd);
+    // Mapped in from the block's first whole page to its last: the read's first blocks lie before the
+    // first large page.
+    const Recorder::Advice& populate = recorder.advices[1];
+    EXPECT_EQ(populate.advice, kPopulateWrite);
+    EXPECT_EQ(populate.start % platform::kPageBytes, 0u);
+    EXPECT_GE(populate.start, blockStart);
+    EXPECT_LT(populate.start - blockStart, platform::kPageBytes);
+    EXPECT_LE(populate.start + populate.length, blockEnd);
+    EXPECT_LT(blockEnd - (populate.start + populate.length), platform::kPageBytes);
+
     EXPECT_EQ(recorder.releases, std::vector<void*>{reinterpret_cast<void*>(recorder.blockAddress)});
     EXPECT_TRUE(result.largePages);
     EXPECT_TRUE(result.populated);

@@ -169,11 +169,10 @@ TEST_F(RegistryTest, HeapIsReservedFromTheSizesOfTheXmlFilesBeforeTheyAreRead)
     EXPECT_EQ(registry->GetLargestXmlBytes(), 300000u);
     registry->BuildListsFromXml(0, objects, probes, &zones);
 
-    // 3.75 bytes for each byte of all files, 6 for each byte of the largest, and the large page the
-    // reservation adds to align its pages.
+    // 3.75 bytes for each byte of all files and 6 for each byte of the largest.
     const size_t reserved = 600000 * 15 / 4 + 300000 * 6;
     EXPECT_EQ(SceneryFileRegistry::HeapBytesForXml(600000, 300000), reserved);
-    EXPECT_EQ(requests.blocks, std::vector<size_t>{reserved + platform::kLargePageBytes});
+    EXPECT_EQ(requests.blocks, std::vector<size_t>{reserved});
     EXPECT_EQ(platform::ReservedHeapBytes(), reserved);
     EXPECT_EQ(ObjectNames(), (Strings{"a:A", "b:B", "c:C"}));
 
