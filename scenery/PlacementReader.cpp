@@ -319,30 +319,51 @@ void LogLoadFailure(const std::string& path, const XMLDocument& document, const 
 
 // The elements a placement file may hold, by parent: the feature elements stand in a Model and directly
 // in a Group. An element absent here as a parent holds no elements. The children of Debug are not read.
-constexpr std::pair<const char*, const char*> kKnownChildren[] = {
-    {"VELK", "Debug"},        {"VELK", "TargetSim"},         {"VELK", "SimObject"},
-    {"VELK", "Group"},        {"VELK", "Stand"},             {"VELK", "SimBubbleUpdateProtectionZone"},
-    {"SimObject", "TargetSim"}, {"SimObject", "Placement"},  {"SimObject", "Model"},
-    {"Group", "SimObject"},   {"Stand", "SimObject"},
-    {"Model", "TargetSim"},   {"Model", "EnvironmentalDataProbe"}, {"Model", "DensityAltitudeDisplay"},
-    {"Model", "Jetway"},      {"Model", "VDGS"},
-    {"VDGS", "DebugTape"},    {"VDGS", "Stop"},
-    {"ConditionalVisibility", "Condition"}, {"TriggerableAnimation", "Sound"},
-    {"Model", "GroundPolygonShift"},    {"Group", "GroundPolygonShift"},
-    {"Model", "VariableDrivenRotation"}, {"Group", "VariableDrivenRotation"},
-    {"Model", "ConditionalVisibility"},  {"Group", "ConditionalVisibility"},
-    {"Model", "ControllableAnimation"},  {"Group", "ControllableAnimation"},
-    {"Model", "TriggerableAnimation"},   {"Group", "TriggerableAnimation"},
-    {"Model", "TriggerableVisibility"},  {"Group", "TriggerableVisibility"},
-    {"Model", "RandomizedVisibility"},   {"Group", "RandomizedVisibility"},
+// Each parent's children are found once per parent and a child is checked against that short list only.
+constexpr const char* kFeatureElements[] = {
+    "GroundPolygonShift",    "VariableDrivenRotation", "ConditionalVisibility", "ControllableAnimation",
+    "TriggerableAnimation", "TriggerableVisibility",  "RandomizedVisibility",
+};
+constexpr const char* kRootChildren[] = {"Debug", "TargetSim", "SimObject", "Group", "Stand",
+                                         "SimBubbleUpdateProtectionZone"};
+constexpr const char* kSimObjectChildren[] = {"TargetSim", "Placement", "Model"};
+constexpr const char* kHolderChildren[] = {"SimObject"};  // of a Stand; a Group adds the feature elements
+constexpr const char* kModelChildren[] = {"TargetSim", "EnvironmentalDataProbe", "DensityAltitudeDisplay", "Jetway",
+                                          "VDGS"};  // and the feature elements
+constexpr const char* kVdgsChildren[] = {"DebugTape", "Stop"};
+constexpr const char* kConditionalVisibilityChildren[] = {"Condition"};
+constexpr const char* kTriggerableAnimationChildren[] = {"Sound"};
+
+// The children one parent may hold: a list of its own, and the feature elements when it holds them.
+struct KnownChildren {
+    std::span<const char* const> own;
+    bool features = false;
 };
 
-bool IsKnownChild(const char* parent, const char* child)
+KnownChildren KnownChildrenOf(const char* parent)
 {
-    for (const auto& [knownParent, knownChild] : kKnownChildren) {
-        if (NameIs(parent, knownParent) && NameIs(child, knownChild)) return true;
+    if (NameIs(parent, "SimObject")) return {kSimObjectChildren};
+    if (NameIs(parent, "Model")) return {kModelChildren, true};
+    if (NameIs(parent, "VELK")) return {kRootChildren};
+    if (NameIs(parent, "Group")) return {kHolderChildren, true};
+    if (NameIs(parent, "Stand")) return {kHolderChildren};
+    if (NameIs(parent, "VDGS")) return {kVdgsChildren};
+    if (NameIs(parent, "ConditionalVisibility")) return {kConditionalVisibilityChildren};
+    if (NameIs(parent, "TriggerableAnimation")) return {kTriggerableAnimationChildren};
+    return {};
+}
+
+bool IsOneOf(const char* name, std::span<const char* const> names)
+{
+    for (const char* known : names) {
+        if (NameIs(name, known)) return true;
     }
     return false;
+}
+
+bool IsKnownChild(const KnownChildren& known, const char* child)
+{
+    return IsOneOf(child, known.own) || (known.features && IsOneOf(child, kFeatureElements));
 }
 
 // An element the reader does not know is a slip (a misspelt name, a feature put where it is not read):
@@ -350,8 +371,9 @@ bool IsKnownChild(const char* parent, const char* child)
 void WarnUnknownElements(const XMLElement* parent, const std::string& path)
 {
     if (NameIs(parent->Name(), "Debug")) return;
+    const KnownChildren known = KnownChildrenOf(parent->Name());
     for (const XMLElement* child = parent->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (IsKnownChild(parent->Name(), child->Name())) {
+        if (IsKnownChild(known, child->Name())) {
             WarnUnknownElements(child, path);
         } else {
             Log().warn("'%s' line %d: unknown element '%s' in '%s' is ignored!", path.c_str(), child->GetLineNum(),
