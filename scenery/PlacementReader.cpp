@@ -209,25 +209,25 @@ std::string Shown(std::string_view text)
     return EscapedText(text, kShownChars);
 }
 
-// A number read from the start of an attribute's text (numberText, the part of it that holds the number)
-// counts as read; text after it ("48.1OO30", "2a40") is a slip the value does not show, so a WARN names
-// the file, the line, the object and the attribute.
-void WarnTextAfterNumber(const XMLElement* element, const char* name, std::string_view numberText, double value,
+// A number read from the start of an attribute's text counts as read; text after it (rest: "OO30" of
+// "48.1OO30", "a40" of "2a40") is a slip the value does not show, so a WARN names the file, the line, the
+// object and the attribute. Blanks after a number are no slip.
+void WarnTextAfterNumber(const XMLElement* element, const char* name, std::string_view rest, double value,
                          const NumberSource* source)
 {
-    double read = 0.0;
-    std::string_view rest;
-    if (source == nullptr || !ParseLeadingDouble(numberText, read, &rest) || Trimmed(rest).empty()) return;
+    if (source == nullptr || Trimmed(rest).empty()) return;
     Log().warn("'%s' line %d: SimObject '%s': %s='%s' has text after its number! Read as %.10g.",
                source->path.c_str(), element->GetLineNum(), source->object.c_str(), name,
                Shown(Attr(element, name)).c_str(), value);
 }
 
+// The number is read once: the text after it comes from the same reading.
 bool ToDouble(const XMLElement* element, const char* name, const char* text, double& value,
               const NumberSource* source)
 {
-    if (!ToDouble(text, value)) return false;
-    WarnTextAfterNumber(element, name, text, value, source);
+    std::string_view rest;
+    if (text == nullptr || !ParseLeadingDouble(text, value, &rest)) return false;
+    WarnTextAfterNumber(element, name, rest, value, source);
     return true;
 }
 
@@ -265,9 +265,7 @@ bool ReadPlacement(const XMLElement* element, Placement& out, const NumberSource
     if (altitudeText == nullptr) return false;
     const std::optional<AltitudeText> altitude = ParseAltitudeText(altitudeText);
     if (!altitude) return false;
-    const std::string_view altitudeNumber(altitudeText);
-    WarnTextAfterNumber(element, "Alt", altitudeNumber.substr(0, altitudeNumber.find('#')), altitude->altitude,
-                        source);
+    WarnTextAfterNumber(element, "Alt", altitude->afterNumber, altitude->altitude, source);
     out = {latitudeDeg, longitudeDeg, altitude->altitude, altitude->isAgl, altitude->isZero, headingDeg};
     return true;
 }
