@@ -781,22 +781,46 @@ void ReadPlacements(const XMLElement* firstPlacement, const std::string& suffix,
     }
 }
 
-// The model's SimTitle, replaced by the SimTitle of a TargetSim naming this simulator; it points into
-// the document. A matching TargetSim without a SimTitle sets noTargetTitle.
-const char* ReadModelTitle(const XMLElement* modelElement, const PlacementReaderState& state,
+// The attributes of a Model element the reader looks at, found in one walk over them (the first of each
+// name counts); null for one that is not there. They point into the document.
+struct ModelAttributes {
+    const char* simTitle = nullptr;
+    const char* staticSimTitle = nullptr;
+    const char* timer = nullptr;
+};
+
+ModelAttributes ReadModelAttributes(const XMLElement* modelElement)
+{
+    ModelAttributes attributes;
+    for (const tinyxml2::XMLAttribute* a = modelElement->FirstAttribute(); a != nullptr; a = a->Next()) {
+        const char* const name = a->Name();
+        const char** wanted = nullptr;
+        if (NameIs(name, "SimTitle")) wanted = &attributes.simTitle;
+        else if (NameIs(name, "StaticSimTitle")) wanted = &attributes.staticSimTitle;
+        else if (NameIs(name, "Timer")) wanted = &attributes.timer;
+        if (wanted != nullptr && *wanted == nullptr) *wanted = a->Value();
+    }
+    return attributes;
+}
+
+// The model's SimTitle (simTitle, its attribute), replaced by the SimTitle of a TargetSim naming this
+// simulator, from firstTargetSim (the model's first TargetSim child, or null) on; it points into the
+// document. A matching TargetSim without a SimTitle sets noTargetTitle.
+const char* ReadModelTitle(const char* simTitle, const XMLElement* firstTargetSim, const PlacementReaderState& state,
                            const std::string& suffix, bool& noTargetTitle)
 {
     const char* title = nullptr;
-    if (const char* simTitle = Attr(modelElement, "SimTitle")) {
+    if (simTitle != nullptr) {
         title = simTitle;
     } else {
         title = "XML_PARSE_ERROR_SIMTITLE_NODE_MISNAMED";
         Log().error("SimObject '%s': A model node has a misnamed 'SimTitle' attribute!", suffix.c_str());
     }
-    ForEachChild(modelElement, "TargetSim", [&](const XMLElement* targetSim) {
-        if (!NamesPlatform(targetSim, state.platformId)) return;
-        if (const char* simTitle = Attr(targetSim, "SimTitle")) {
-            title = simTitle;
+    for (const XMLElement* targetSim = firstTargetSim; targetSim != nullptr;
+         targetSim = NextSibling(targetSim, "TargetSim")) {
+        if (!NamesPlatform(targetSim, state.platformId)) continue;
+        if (const char* targetTitle = Attr(targetSim, "SimTitle")) {
+            title = targetTitle;
             if (state.debugMode) {
                 Log().debug("SimObject '%s': TargetSim specific Model '%s' found.", suffix.c_str(), title);
             }
@@ -805,7 +829,7 @@ const char* ReadModelTitle(const XMLElement* modelElement, const PlacementReader
                         suffix.c_str(), title);
             noTargetTitle = true;
         }
-    });
+    }
     return title;
 }
 
@@ -1293,6 +1317,7 @@ struct KindMarkers {
     const XMLElement* densityAltitudeDisplay = nullptr;
     const XMLElement* vdgs = nullptr;
     const XMLElement* jetway = nullptr;
+    const XMLElement* targetSim = nullptr;  // the first TargetSim child
 };
 
 KindMarkers FindKindMarkers(const XMLElement* modelElement)
@@ -1306,6 +1331,7 @@ KindMarkers FindKindMarkers(const XMLElement* modelElement)
         else if (NameIs(name, "DensityAltitudeDisplay")) first = &markers.densityAltitudeDisplay;
         else if (NameIs(name, "VDGS")) first = &markers.vdgs;
         else if (NameIs(name, "Jetway")) first = &markers.jetway;
+        else if (NameIs(name, "TargetSim")) first = &markers.targetSim;
         if (first != nullptr && *first == nullptr) *first = child;
     }
     return markers;
@@ -1316,9 +1342,11 @@ KindMarkers FindKindMarkers(const XMLElement* modelElement)
 // One Model element: its titles, then the reader of the kind its first feature child names.
 void PlacementReader::ReadModel(SimObjectReading& reading, const XMLElement* modelElement)
 {
-    const char* const title = ReadModelTitle(modelElement, state_, reading.suffix, reading.noTargetTitle);
-    const char* staticTitle = Attr(modelElement, "StaticSimTitle");
+    const ModelAttributes attributes = ReadModelAttributes(modelElement);
     const KindMarkers markers = FindKindMarkers(modelElement);
+    const char* const title =
+        ReadModelTitle(attributes.simTitle, markers.targetSim, state_, reading.suffix, reading.noTargetTitle);
+    const char* staticTitle = attributes.staticSimTitle;
     if (const XMLElement* probeElement = markers.probe) {
         ReadProbeModel(reading, probeElement, title);
     } else if (markers.densityAltitudeDisplay != nullptr) {
@@ -1328,7 +1356,7 @@ void PlacementReader::ReadModel(SimObjectReading& reading, const XMLElement* mod
     } else if (const XMLElement* jetwayElement = markers.jetway) {
         ReadJetwayModel(reading, jetwayElement, title, staticTitle);
     } else {
-        ReadPlainModel(reading, modelElement, title);
+        ReadPlainModel(reading, modelElement, title, attributes.timer);
     }
 }
 
@@ -1467,11 +1495,11 @@ void PlacementReader::ReadJetwayModel(SimObjectReading& reading, const XMLElemen
 
 // Any other model: its Timer and its feature elements.
 void PlacementReader::ReadPlainModel(SimObjectReading& reading, const XMLElement* modelElement,
-                                     const char* title)
+                                     const char* title, const char* timerText)
 {
     const int32_t modelIndex = reading.object.GetModelCount();
     SimObjectModel& model = reading.object.AddModel(title);
-    if (const char* timerText = Attr(modelElement, "Timer")) {
+    if (timerText != nullptr) {
         ReadModelTimer(timerText, model, reading.suffix, title);
     }
     ReadModelSubElements(&reading.batch.siblings, modelElement, reading.object, modelIndex, false);
