@@ -21,9 +21,9 @@ bool QuadTree::Insert(const QuadTreeEntry& entry)
         }
         if (!node->HasChildren()) node->Subdivide();
         QuadTree* next = nullptr;
-        for (size_t i = 0; i < node->children_.size(); ++i) {
-            if (node->childBounds_[i].Contains(entry.latitude, entry.longitude)) {
-                next = node->children_[i].get();
+        for (const std::unique_ptr<QuadTree>& child : node->children_) {
+            if (child->box_.Contains(entry.latitude, entry.longitude)) {
+                next = child.get();
                 break;
             }
         }
@@ -46,12 +46,6 @@ void QuadTree::Subdivide()
     children_[1] = std::make_unique<QuadTree>(BBox(BBoxPoint(c.latitude + half.latitude, c.longitude + half.longitude), half));
     children_[2] = std::make_unique<QuadTree>(BBox(BBoxPoint(c.latitude - half.latitude, c.longitude - half.longitude), half));
     children_[3] = std::make_unique<QuadTree>(BBox(BBoxPoint(c.latitude - half.latitude, c.longitude + half.longitude), half));
-    for (size_t i = 0; i < children_.size(); ++i) {
-        const BBoxPoint& centre = children_[i]->box_.GetCentre();
-        const BBoxPoint& halfSize = children_[i]->box_.GetHalfSize();
-        childBounds_[i] = {centre.latitude - halfSize.latitude, centre.latitude + halfSize.latitude,
-                           centre.longitude - halfSize.longitude, centre.longitude + halfSize.longitude};
-    }
 }
 
 std::vector<QuadTreeEntry> QuadTree::QueryRange(const BBox& range) const

@@ -59,23 +59,7 @@ private:
     void Subdivide();
     size_t QueryInto(const BBox& range, std::vector<QuadTreeEntry>& out) const;
 
-    // A child's box as its bounds, the very sums BBox::Contains makes, kept beside the pointers so that an
-    // insert picks the child without reading the four children themselves.
-    struct Bounds {
-        double minLatitude = 0.0;
-        double maxLatitude = 0.0;
-        double minLongitude = 0.0;
-        double maxLongitude = 0.0;
-        // As BBox::Contains: bounds included, every comparison with NaN false.
-        bool Contains(double latitude, double longitude) const
-        {
-            return minLatitude <= latitude && latitude <= maxLatitude && minLongitude <= longitude &&
-                   longitude <= maxLongitude;
-        }
-    };
-
     std::array<std::unique_ptr<QuadTree>, 4> children_;
-    std::array<Bounds, 4> childBounds_{};  // valid once the children are made
     BBox box_;
     std::vector<QuadTreeEntry> entries_;
     mutable size_t lastQueryVisits_ = 0;
