@@ -8,7 +8,7 @@ std::optional<AltitudeText> ParseAltitudeText(std::string_view text) {
     // "value" or "value#MODE[#...]": only the part between the first and a second '#' is the mode.
     const size_t hash = text.find('#');
     AltitudeText result;
-    if (!ParseLeadingDouble(text.substr(0, hash), result.altitude)) {
+    if (!ParseLeadingDouble(text.substr(0, hash), result.altitude, &result.afterNumber)) {
         return std::nullopt;
     }
     if (hash != std::string_view::npos) {

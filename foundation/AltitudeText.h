@@ -9,6 +9,7 @@ struct AltitudeText {
     double altitude = 0.0;  // feet
     bool isAgl = false;     // the unit is exactly "AGL"
     bool isZero = false;    // a unit was given and the altitude is zero (PlacementData::IsZeroAltitude)
+    std::string_view afterNumber;  // the text between the number and any "#", inside the text read
 };
 
 // "12.5" gives 12.5 with both flags clear; "0#AGL" gives 0 with both flags set; "12.5#agl" is not AGL.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -10,6 +11,51 @@ constexpr const char* kWhiteSpace = " \t\n\v\f\r";
 
 // One of kWhiteSpace: the blank and the controls from tab to carriage return.
 bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPowerOfTen = 22;
+constexpr uint64_t kMaxExactMantissa = uint64_t{1} << 53;  // every integer up to it is a double
+constexpr int kMaxMantissaDigits = 19;                     // fits a uint64_t whatever the digits
+
+// A plain decimal (an optional '-', digits with at most one '.', no exponent) whose digits, read as one
+// integer, are a double exactly and whose fraction has at most 22 digits: the number is that integer
+// divided by an exact power of ten, one correctly rounded division, the very double the full
+// conversion gives. False, with nothing read, for anything else (an exponent, more digits, no digit):
+// the full conversion reads it. end receives where the number stops.
+bool ReadPlainDecimal(const char* begin, const char* last, double& value, const char*& end)
+{
+    const char* p = begin;
+    const bool negative = p != last && *p == '-';
+    if (negative) ++p;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    const char* const integerStart = p;
+    for (; p != last && IsDigit(*p); ++p) {
+        if (++digits > kMaxMantissaDigits) return false;
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    bool anyDigit = p != integerStart;
+    int fractionDigits = 0;
+    if (p != last && *p == '.') {
+        const char* const fractionStart = ++p;
+        for (; p != last && IsDigit(*p); ++p) {
+            if (++digits > kMaxMantissaDigits) return false;
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        }
+        fractionDigits = static_cast<int>(p - fractionStart);
+        anyDigit = anyDigit || fractionDigits > 0;
+    }
+    if (!anyDigit || (p != last && (*p == 'e' || *p == 'E'))) return false;
+    if (mantissa > kMaxExactMantissa || fractionDigits > kMaxExactPowerOfTen) return false;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    end = p;
+    return true;
+}
 
 }  // namespace
 
@@ -86,12 +132,16 @@ bool ParseLeadingDouble(std::string_view text, double& value, std::string_view* 
         ++begin;
     }
     double parsed = 0.0;
-    const auto result = std::from_chars(begin, end, parsed, std::chars_format::general);
-    if (result.ec != std::errc() || !std::isfinite(parsed)) {
-        return false;
+    const char* stop = nullptr;
+    if (!ReadPlainDecimal(begin, end, parsed, stop)) {
+        const auto result = std::from_chars(begin, end, parsed, std::chars_format::general);
+        if (result.ec != std::errc() || !std::isfinite(parsed)) {
+            return false;
+        }
+        stop = result.ptr;
     }
     value = parsed;
-    if (rest != nullptr) *rest = std::string_view(result.ptr, static_cast<size_t>(end - result.ptr));
+    if (rest != nullptr) *rest = std::string_view(stop, static_cast<size_t>(end - stop));
     return true;
 }
 

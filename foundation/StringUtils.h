@@ -66,7 +66,9 @@ std::string_view Trimmed(std::string_view text);
 
 // Reads the decimal floating-point number at the start of text (leading white space skipped, text after
 // the number ignored) as atof does, without depending on the locale. False when the text does not begin
-// with a finite number in the double range. rest, when given, receives the text after the number.
+// with a finite number in the double range. rest, when given, receives the text after the number. The
+// value is bit for bit std::from_chars's: a plain decimal of few digits is read by one exact division,
+// anything else by from_chars itself.
 bool ParseLeadingDouble(std::string_view text, double& value, std::string_view* rest = nullptr);
 // The same, 0.0 when there is no number.
 double LeadingDoubleOrZero(const std::string& text);

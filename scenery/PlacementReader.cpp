@@ -209,25 +209,25 @@ std::string Shown(std::string_view text)
     return EscapedText(text, kShownChars);
 }
 
-// A number read from the start of an attribute's text (numberText, the part of it that holds the number)
-// counts as read; text after it ("48.1OO30", "2a40") is a slip the value does not show, so a WARN names
-// the file, the line, the object and the attribute.
-void WarnTextAfterNumber(const XMLElement* element, const char* name, std::string_view numberText, double value,
+// A number read from the start of an attribute's text counts as read; text after it (rest: "OO30" of
+// "48.1OO30", "a40" of "2a40") is a slip the value does not show, so a WARN names the file, the line, the
+// object and the attribute. Blanks after a number are no slip.
+void WarnTextAfterNumber(const XMLElement* element, const char* name, std::string_view rest, double value,
                          const NumberSource* source)
 {
-    double read = 0.0;
-    std::string_view rest;
-    if (source == nullptr || !ParseLeadingDouble(numberText, read, &rest) || Trimmed(rest).empty()) return;
+    if (source == nullptr || Trimmed(rest).empty()) return;
     Log().warn("'%s' line %d: SimObject '%s': %s='%s' has text after its number! Read as %.10g.",
                source->path.c_str(), element->GetLineNum(), source->object.c_str(), name,
                Shown(Attr(element, name)).c_str(), value);
 }
 
+// The number is read once: the text after it comes from the same reading.
 bool ToDouble(const XMLElement* element, const char* name, const char* text, double& value,
               const NumberSource* source)
 {
-    if (!ToDouble(text, value)) return false;
-    WarnTextAfterNumber(element, name, text, value, source);
+    std::string_view rest;
+    if (text == nullptr || !ParseLeadingDouble(text, value, &rest)) return false;
+    WarnTextAfterNumber(element, name, rest, value, source);
     return true;
 }
 
@@ -265,9 +265,7 @@ bool ReadPlacement(const XMLElement* element, Placement& out, const NumberSource
     if (altitudeText == nullptr) return false;
     const std::optional<AltitudeText> altitude = ParseAltitudeText(altitudeText);
     if (!altitude) return false;
-    const std::string_view altitudeNumber(altitudeText);
-    WarnTextAfterNumber(element, "Alt", altitudeNumber.substr(0, altitudeNumber.find('#')), altitude->altitude,
-                        source);
+    WarnTextAfterNumber(element, "Alt", altitude->afterNumber, altitude->altitude, source);
     out = {latitudeDeg, longitudeDeg, altitude->altitude, altitude->isAgl, altitude->isZero, headingDeg};
     return true;
 }
@@ -319,30 +317,51 @@ void LogLoadFailure(const std::string& path, const XMLDocument& document, const 
 
 // The elements a placement file may hold, by parent: the feature elements stand in a Model and directly
 // in a Group. An element absent here as a parent holds no elements. The children of Debug are not read.
-constexpr std::pair<const char*, const char*> kKnownChildren[] = {
-    {"VELK", "Debug"},        {"VELK", "TargetSim"},         {"VELK", "SimObject"},
-    {"VELK", "Group"},        {"VELK", "Stand"},             {"VELK", "SimBubbleUpdateProtectionZone"},
-    {"SimObject", "TargetSim"}, {"SimObject", "Placement"},  {"SimObject", "Model"},
-    {"Group", "SimObject"},   {"Stand", "SimObject"},
-    {"Model", "TargetSim"},   {"Model", "EnvironmentalDataProbe"}, {"Model", "DensityAltitudeDisplay"},
-    {"Model", "Jetway"},      {"Model", "VDGS"},
-    {"VDGS", "DebugTape"},    {"VDGS", "Stop"},
-    {"ConditionalVisibility", "Condition"}, {"TriggerableAnimation", "Sound"},
-    {"Model", "GroundPolygonShift"},    {"Group", "GroundPolygonShift"},
-    {"Model", "VariableDrivenRotation"}, {"Group", "VariableDrivenRotation"},
-    {"Model", "ConditionalVisibility"},  {"Group", "ConditionalVisibility"},
-    {"Model", "ControllableAnimation"},  {"Group", "ControllableAnimation"},
-    {"Model", "TriggerableAnimation"},   {"Group", "TriggerableAnimation"},
-    {"Model", "TriggerableVisibility"},  {"Group", "TriggerableVisibility"},
-    {"Model", "RandomizedVisibility"},   {"Group", "RandomizedVisibility"},
+// Each parent's children are found once per parent and a child is checked against that short list only.
+constexpr const char* kFeatureElements[] = {
+    "GroundPolygonShift",    "VariableDrivenRotation", "ConditionalVisibility", "ControllableAnimation",
+    "TriggerableAnimation", "TriggerableVisibility",  "RandomizedVisibility",
+};
+constexpr const char* kRootChildren[] = {"Debug", "TargetSim", "SimObject", "Group", "Stand",
+                                         "SimBubbleUpdateProtectionZone"};
+constexpr const char* kSimObjectChildren[] = {"TargetSim", "Placement", "Model"};
+constexpr const char* kHolderChildren[] = {"SimObject"};  // of a Stand; a Group adds the feature elements
+constexpr const char* kModelChildren[] = {"TargetSim", "EnvironmentalDataProbe", "DensityAltitudeDisplay", "Jetway",
+                                          "VDGS"};  // and the feature elements
+constexpr const char* kVdgsChildren[] = {"DebugTape", "Stop"};
+constexpr const char* kConditionalVisibilityChildren[] = {"Condition"};
+constexpr const char* kTriggerableAnimationChildren[] = {"Sound"};
+
+// The children one parent may hold: a list of its own, and the feature elements when it holds them.
+struct KnownChildren {
+    std::span<const char* const> own;
+    bool features = false;
 };
 
-bool IsKnownChild(const char* parent, const char* child)
+KnownChildren KnownChildrenOf(const char* parent)
 {
-    for (const auto& [knownParent, knownChild] : kKnownChildren) {
-        if (NameIs(parent, knownParent) && NameIs(child, knownChild)) return true;
+    if (NameIs(parent, "SimObject")) return {kSimObjectChildren};
+    if (NameIs(parent, "Model")) return {kModelChildren, true};
+    if (NameIs(parent, "VELK")) return {kRootChildren};
+    if (NameIs(parent, "Group")) return {kHolderChildren, true};
+    if (NameIs(parent, "Stand")) return {kHolderChildren};
+    if (NameIs(parent, "VDGS")) return {kVdgsChildren};
+    if (NameIs(parent, "ConditionalVisibility")) return {kConditionalVisibilityChildren};
+    if (NameIs(parent, "TriggerableAnimation")) return {kTriggerableAnimationChildren};
+    return {};
+}
+
+bool IsOneOf(const char* name, std::span<const char* const> names)
+{
+    for (const char* known : names) {
+        if (NameIs(name, known)) return true;
     }
     return false;
+}
+
+bool IsKnownChild(const KnownChildren& known, const char* child)
+{
+    return IsOneOf(child, known.own) || (known.features && IsOneOf(child, kFeatureElements));
 }
 
 // An element the reader does not know is a slip (a misspelt name, a feature put where it is not read):
@@ -350,8 +369,9 @@ bool IsKnownChild(const char* parent, const char* child)
 void WarnUnknownElements(const XMLElement* parent, const std::string& path)
 {
     if (NameIs(parent->Name(), "Debug")) return;
+    const KnownChildren known = KnownChildrenOf(parent->Name());
     for (const XMLElement* child = parent->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (IsKnownChild(parent->Name(), child->Name())) {
+        if (IsKnownChild(known, child->Name())) {
             WarnUnknownElements(child, path);
         } else {
             Log().warn("'%s' line %d: unknown element '%s' in '%s' is ignored!", path.c_str(), child->GetLineNum(),
@@ -761,22 +781,46 @@ void ReadPlacements(const XMLElement* firstPlacement, const std::string& suffix,
     }
 }
 
-// The model's SimTitle, replaced by the SimTitle of a TargetSim naming this simulator; it points into
-// the document. A matching TargetSim without a SimTitle sets noTargetTitle.
-const char* ReadModelTitle(const XMLElement* modelElement, const PlacementReaderState& state,
+// The attributes of a Model element the reader looks at, found in one walk over them (the first of each
+// name counts); null for one that is not there. They point into the document.
+struct ModelAttributes {
+    const char* simTitle = nullptr;
+    const char* staticSimTitle = nullptr;
+    const char* timer = nullptr;
+};
+
+ModelAttributes ReadModelAttributes(const XMLElement* modelElement)
+{
+    ModelAttributes attributes;
+    for (const tinyxml2::XMLAttribute* a = modelElement->FirstAttribute(); a != nullptr; a = a->Next()) {
+        const char* const name = a->Name();
+        const char** wanted = nullptr;
+        if (NameIs(name, "SimTitle")) wanted = &attributes.simTitle;
+        else if (NameIs(name, "StaticSimTitle")) wanted = &attributes.staticSimTitle;
+        else if (NameIs(name, "Timer")) wanted = &attributes.timer;
+        if (wanted != nullptr && *wanted == nullptr) *wanted = a->Value();
+    }
+    return attributes;
+}
+
+// The model's SimTitle (simTitle, its attribute), replaced by the SimTitle of a TargetSim naming this
+// simulator, from firstTargetSim (the model's first TargetSim child, or null) on; it points into the
+// document. A matching TargetSim without a SimTitle sets noTargetTitle.
+const char* ReadModelTitle(const char* simTitle, const XMLElement* firstTargetSim, const PlacementReaderState& state,
                            const std::string& suffix, bool& noTargetTitle)
 {
     const char* title = nullptr;
-    if (const char* simTitle = Attr(modelElement, "SimTitle")) {
+    if (simTitle != nullptr) {
         title = simTitle;
     } else {
         title = "XML_PARSE_ERROR_SIMTITLE_NODE_MISNAMED";
         Log().error("SimObject '%s': A model node has a misnamed 'SimTitle' attribute!", suffix.c_str());
     }
-    ForEachChild(modelElement, "TargetSim", [&](const XMLElement* targetSim) {
-        if (!NamesPlatform(targetSim, state.platformId)) return;
-        if (const char* simTitle = Attr(targetSim, "SimTitle")) {
-            title = simTitle;
+    for (const XMLElement* targetSim = firstTargetSim; targetSim != nullptr;
+         targetSim = NextSibling(targetSim, "TargetSim")) {
+        if (!NamesPlatform(targetSim, state.platformId)) continue;
+        if (const char* targetTitle = Attr(targetSim, "SimTitle")) {
+            title = targetTitle;
             if (state.debugMode) {
                 Log().debug("SimObject '%s': TargetSim specific Model '%s' found.", suffix.c_str(), title);
             }
@@ -785,7 +829,7 @@ const char* ReadModelTitle(const XMLElement* modelElement, const PlacementReader
                         suffix.c_str(), title);
             noTargetTitle = true;
         }
-    });
+    }
     return title;
 }
 
@@ -1273,6 +1317,7 @@ struct KindMarkers {
     const XMLElement* densityAltitudeDisplay = nullptr;
     const XMLElement* vdgs = nullptr;
     const XMLElement* jetway = nullptr;
+    const XMLElement* targetSim = nullptr;  // the first TargetSim child
 };
 
 KindMarkers FindKindMarkers(const XMLElement* modelElement)
@@ -1286,6 +1331,7 @@ KindMarkers FindKindMarkers(const XMLElement* modelElement)
         else if (NameIs(name, "DensityAltitudeDisplay")) first = &markers.densityAltitudeDisplay;
         else if (NameIs(name, "VDGS")) first = &markers.vdgs;
         else if (NameIs(name, "Jetway")) first = &markers.jetway;
+        else if (NameIs(name, "TargetSim")) first = &markers.targetSim;
         if (first != nullptr && *first == nullptr) *first = child;
     }
     return markers;
@@ -1296,9 +1342,11 @@ KindMarkers FindKindMarkers(const XMLElement* modelElement)
 // One Model element: its titles, then the reader of the kind its first feature child names.
 void PlacementReader::ReadModel(SimObjectReading& reading, const XMLElement* modelElement)
 {
-    const char* const title = ReadModelTitle(modelElement, state_, reading.suffix, reading.noTargetTitle);
-    const char* staticTitle = Attr(modelElement, "StaticSimTitle");
+    const ModelAttributes attributes = ReadModelAttributes(modelElement);
     const KindMarkers markers = FindKindMarkers(modelElement);
+    const char* const title =
+        ReadModelTitle(attributes.simTitle, markers.targetSim, state_, reading.suffix, reading.noTargetTitle);
+    const char* staticTitle = attributes.staticSimTitle;
     if (const XMLElement* probeElement = markers.probe) {
         ReadProbeModel(reading, probeElement, title);
     } else if (markers.densityAltitudeDisplay != nullptr) {
@@ -1308,7 +1356,7 @@ void PlacementReader::ReadModel(SimObjectReading& reading, const XMLElement* mod
     } else if (const XMLElement* jetwayElement = markers.jetway) {
         ReadJetwayModel(reading, jetwayElement, title, staticTitle);
     } else {
-        ReadPlainModel(reading, modelElement, title);
+        ReadPlainModel(reading, modelElement, title, attributes.timer);
     }
 }
 
@@ -1447,11 +1495,11 @@ void PlacementReader::ReadJetwayModel(SimObjectReading& reading, const XMLElemen
 
 // Any other model: its Timer and its feature elements.
 void PlacementReader::ReadPlainModel(SimObjectReading& reading, const XMLElement* modelElement,
-                                     const char* title)
+                                     const char* title, const char* timerText)
 {
     const int32_t modelIndex = reading.object.GetModelCount();
     SimObjectModel& model = reading.object.AddModel(title);
-    if (const char* timerText = Attr(modelElement, "Timer")) {
+    if (timerText != nullptr) {
         ReadModelTimer(timerText, model, reading.suffix, title);
     }
     ReadModelSubElements(&reading.batch.siblings, modelElement, reading.object, modelIndex, false);

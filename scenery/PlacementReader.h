@@ -188,8 +188,9 @@ private:
                             double latitudeDeg, double longitudeDeg, double headingDeg);
     void ReadJetwayModel(SimObjectReading& reading, const tinyxml2::XMLElement* jetwayElement,
                          const char* title, const char* staticTitle);
+    // timerText: the Model's Timer attribute, or null.
     void ReadPlainModel(SimObjectReading& reading, const tinyxml2::XMLElement* modelElement,
-                        const char* title);
+                        const char* title, const char* timerText);
 
     uint32_t NextSeed() const;
 

@@ -122,6 +122,7 @@ struct AltitudeCase {
     double altitude;
     bool isAgl;
     bool isZero;
+    const char* afterNumber = "";  // what follows the number before any '#'
 };
 
 class AltitudeTextCases : public testing::TestWithParam<AltitudeCase> {};
@@ -133,6 +134,7 @@ TEST_P(AltitudeTextCases, ReadsValueAndUnit) {
     EXPECT_DOUBLE_EQ(parsed->altitude, c.altitude) << c.text;
     EXPECT_EQ(parsed->isAgl, c.isAgl) << c.text;
     EXPECT_EQ(parsed->isZero, c.isZero) << c.text;
+    EXPECT_EQ(parsed->afterNumber, c.afterNumber) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AltitudeTextCases,
@@ -146,6 +148,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, AltitudeTextCases,
                                          AltitudeCase{"ZeroMsl", "0#MSL", 0.0, false, true},
                                          AltitudeCase{"NegativeAgl", "-3#AGL", -3.0, true, false},
                                          AltitudeCase{"TextAfterTheUnit", "5#AGL#x", 5.0, true, false},
+                                         // What stands between the number and the unit, for the warning.
+                                         AltitudeCase{"UnitWordBeforeTheHash", "12.5ft#AGL", 12.5, true, false, "ft"},
+                                         AltitudeCase{"BlankBeforeTheHash", "3 #AGL", 3.0, true, false, " "},
+                                         AltitudeCase{"TextWithoutAHash", "7m", 7.0, false, false, "m"},
                                          AltitudeCase{"ZeroWithEmptyUnit", "0#", 0.0, false, true},
                                          // Large altitudes must not overflow the zero test.
                                          AltitudeCase{"LargeAgl", "30000#AGL", 30000.0, true, false},

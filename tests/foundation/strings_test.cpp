@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -189,6 +194,102 @@ TEST(StringsTest, ParseLeadingDouble) {
             EXPECT_EQ(value, -1.0) << "untouched on failure: " << c.text;
         }
         EXPECT_EQ(LeadingDoubleOrZero(c.text), c.value) << c.text;
+    }
+}
+
+// What the number reading must give, bit for bit: std::from_chars after the blanks and a '+' sign.
+struct ReferenceNumber {
+    bool ok = false;
+    uint64_t bits = 0;
+    std::string rest;
+};
+
+ReferenceNumber ReferenceRead(std::string_view text) {
+    const char* begin = text.data();
+    const char* const end = text.data() + text.size();
+    while (begin != end && (*begin == ' ' || (*begin >= '\t' && *begin <= '\r'))) ++begin;
+    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-' && begin[1] != '+') ++begin;
+    double value = 0.0;
+    const auto result = std::from_chars(begin, end, value, std::chars_format::general);
+    ReferenceNumber reference;
+    reference.ok = result.ec == std::errc() && std::isfinite(value);
+    if (reference.ok) {
+        std::memcpy(&reference.bits, &value, sizeof value);
+        reference.rest.assign(result.ptr, end);
+    }
+    return reference;
+}
+
+ReferenceNumber ProgramRead(std::string_view text) {
+    ReferenceNumber read;
+    double value = 0.0;
+    std::string_view rest;
+    read.ok = ParseLeadingDouble(text, value, &rest);
+    if (read.ok) {
+        std::memcpy(&read.bits, &value, sizeof value);
+        read.rest = std::string(rest);
+    }
+    return read;
+}
+
+// Plain decimals of few digits are read by one exact division: the value and the text after it must be
+// from_chars's to the last bit, at the edges of that path (digits, fraction length, sign, a lone point)
+// and on either side of them, where the full conversion reads.
+TEST(StringsTest, ParseLeadingDoubleIsFromCharsBitForBit) {
+    const char* const table[] = {
+        "0", "-0", "0.0", "-0.0", "0.1", "0.3", "-2.675", "48.1", "8.5423619", "180", "-179.999999",
+        "123456789012345", "1234567890.12345", "0.123456789012345", "9007199254740991", "9007199254740992",
+        "9007199254740993", "18014398509481985", "9999999999999999999", "99999999999999999999",
+        "0.0000000000000000000001", "0.00000000000000000000001", "1.0000000000000000000001",
+        "0000000000000000000000001", "5.", "-5.", ".5", "-.5", ".", "-.", "1.5.3", "12e", "12e+", "12e3",
+        "1.5E-3", "2a40", "48.1OO30", "7,5", "-", "--1", "-+1", "  +3.25 ", "1e22", "4.35", "0.07",
+        "  \t-12.5#AGL", "3 #AGL", "2.2250738585072014e-308", "1e-400", "1e400",
+    };
+    for (const char* text : table) {
+        SCOPED_TRACE(text);
+        const ReferenceNumber expected = ReferenceRead(text);
+        const ReferenceNumber read = ProgramRead(text);
+        EXPECT_EQ(read.ok, expected.ok);
+        EXPECT_EQ(read.bits, expected.bits);
+        EXPECT_EQ(read.rest, expected.rest);
+    }
+
+    // Random texts: printed doubles of every length, digit runs with a point anywhere, and junk made of
+    // the characters a number is read from.
+    std::mt19937_64 random(20261211);
+    const std::string alphabet = "0123456789.-+eE x";
+    char buffer[128];
+    for (int i = 0; i < 300000; ++i) {
+        std::string text;
+        switch (i % 3) {
+        case 0: {
+            const double value = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 120) - 90);
+            if (random() % 2) {
+                std::snprintf(buffer, sizeof buffer, "%.*g", static_cast<int>(random() % 18) + 1, value);
+            } else {
+                std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(random() % 24), value);
+            }
+            text = (random() % 3 == 0 ? "-" : "") + std::string(buffer);
+            break;
+        }
+        case 1: {
+            const size_t digits = random() % 26 + 1;
+            for (size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+            if (random() % 4 != 0) text.insert(random() % (text.size() + 1), 1, '.');
+            if (random() % 3 == 0) text.insert(0, 1, '-');
+            break;
+        }
+        default: {
+            const size_t length = random() % 12;
+            for (size_t c = 0; c < length; ++c) text += alphabet[random() % alphabet.size()];
+            break;
+        }
+        }
+        const ReferenceNumber expected = ReferenceRead(text);
+        const ReferenceNumber read = ProgramRead(text);
+        ASSERT_EQ(read.ok, expected.ok) << '"' << text << '"';
+        ASSERT_EQ(read.bits, expected.bits) << '"' << text << '"';
+        ASSERT_EQ(read.rest, expected.rest) << '"' << text << '"';
     }
 }
 

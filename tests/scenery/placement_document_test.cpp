@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <tinyxml2.h>
 
@@ -178,6 +179,77 @@ TEST(PlacementDocument, SlipsAreLoggedWithFileAndLine)
         EXPECT_DOUBLE_EQ(a->GetLatitude(), c.latitude);
         EXPECT_DOUBLE_EQ(a->GetHeading(), c.headingDeg);
         EXPECT_DOUBLE_EQ(a->GetAltitude(), c.altitudeFt);
+    }
+}
+
+// Which element may hold which: every child a parent may hold passes without a word, and the same names
+// under a parent that does not hold them are each named as unknown.
+TEST(PlacementDocument, UnknownElementsAreJudgedByTheirParent)
+{
+    // Where each parent stands in a document: the text before and after its child.
+    const std::map<std::string, std::pair<std::string, std::string>> contexts = {
+        {"VELK", {"", ""}},
+        {"SimObject", {"<SimObject Name=\"A\">", "</SimObject>"}},
+        {"Group", {"<Group>", "</Group>"}},
+        {"Stand", {"<Stand>", "</Stand>"}},
+        {"Model", {"<SimObject Name=\"A\"><Model SimTitle=\"Cone\">", "</Model></SimObject>"}},
+        {"VDGS", {"<SimObject Name=\"A\"><Model SimTitle=\"Cone\"><VDGS>", "</VDGS></Model></SimObject>"}},
+        {"ConditionalVisibility",
+         {"<SimObject Name=\"A\"><Model SimTitle=\"Cone\"><ConditionalVisibility>",
+          "</ConditionalVisibility></Model></SimObject>"}},
+        {"TriggerableAnimation",
+         {"<SimObject Name=\"A\"><Model SimTitle=\"Cone\"><TriggerableAnimation>",
+          "</TriggerableAnimation></Model></SimObject>"}},
+        {"Placement", {"<SimObject Name=\"A\"><Placement>", "</Placement></SimObject>"}},
+        {"Jetway", {"<SimObject Name=\"A\"><Model SimTitle=\"Cone\"><Jetway>", "</Jetway></Model></SimObject>"}},
+    };
+    const std::vector<std::string> features = {"GroundPolygonShift",   "VariableDrivenRotation",
+                                               "ConditionalVisibility", "ControllableAnimation",
+                                               "TriggerableAnimation",  "TriggerableVisibility",
+                                               "RandomizedVisibility"};
+    std::vector<std::pair<std::string, std::string>> known = {
+        {"VELK", "Debug"},     {"VELK", "TargetSim"},  {"VELK", "SimObject"},
+        {"VELK", "Group"},     {"VELK", "Stand"},      {"VELK", "SimBubbleUpdateProtectionZone"},
+        {"SimObject", "TargetSim"}, {"SimObject", "Placement"}, {"SimObject", "Model"},
+        {"Group", "SimObject"}, {"Stand", "SimObject"},
+        {"Model", "TargetSim"}, {"Model", "EnvironmentalDataProbe"}, {"Model", "DensityAltitudeDisplay"},
+        {"Model", "Jetway"},   {"Model", "VDGS"},
+        {"VDGS", "DebugTape"}, {"VDGS", "Stop"},
+        {"ConditionalVisibility", "Condition"}, {"TriggerableAnimation", "Sound"},
+    };
+    for (const std::string& feature : features) {
+        known.push_back({"Model", feature});
+        known.push_back({"Group", feature});
+    }
+    const std::vector<std::pair<std::string, std::string>> unknown = {
+        {"VELK", "Model"},          {"VELK", "Placement"},     {"VELK", "GroundPolygonShift"},
+        {"SimObject", "SimObject"}, {"SimObject", "Jetway"},   {"SimObject", "RandomizedVisibility"},
+        {"Group", "Model"},         {"Group", "Stand"},        {"Group", "Jetway"},
+        {"Stand", "GroundPolygonShift"}, {"Stand", "Group"},   {"Model", "Placement"},
+        {"Model", "Stop"},          {"Model", "Sound"},        {"Model", "Condition"},
+        {"VDGS", "Condition"},      {"ConditionalVisibility", "Sound"}, {"TriggerableAnimation", "Condition"},
+        {"Placement", "Model"},     {"Jetway", "Stop"},        {"Model", "model"},
+        {"Group", "Groundpolygonshift"},
+    };
+    const auto unknownLines = [&](const std::string& parent, const std::string& child) {
+        const auto& [before, after] = contexts.at(parent);
+        ReaderRig rig;
+        LogCapture log;
+        rig.Read("<VELK>" + before + "\n<" + child + "/>" + after + "</VELK>");
+        std::vector<std::string> lines;
+        for (const std::string& line : log.Lines())
+            if (line.find("unknown element") != std::string::npos) lines.push_back(line);
+        return lines;
+    };
+    for (const auto& [parent, child] : known) {
+        SCOPED_TRACE(child + " in " + parent);
+        EXPECT_EQ(unknownLines(parent, child), std::vector<std::string>{});
+    }
+    for (const auto& [parent, child] : unknown) {
+        SCOPED_TRACE(child + " in " + parent);
+        EXPECT_EQ(unknownLines(parent, child),
+                  std::vector<std::string>{"WARN 'C:\\xml\\Test.file.xml' line 2: unknown element '" + child + "' in '" +
+                                           parent + "' is ignored!"});
     }
 }
 
