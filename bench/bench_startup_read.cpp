@@ -196,7 +196,10 @@ int main(int argc, char** argv)
             setenv("VELK_MACHINE_ROOT", size.world.root.c_str(), 1);
             Reading read;
             ProgramRead(read);
-            std::printf("%d objects read in %.1f ms\n", read.objects, read.seconds * 1e3);
+            std::printf("%d objects read in %.1f ms (files %.1f, quadtree %.1f, SimObjects map %.1f, model check %.1f; "
+                        "%ld page faults)\n",
+                        read.objects, read.seconds * 1e3, read.files * 1e3, read.quadTree * 1e3,
+                        read.simObjectsMap * 1e3, read.modelCheck * 1e3, read.pageFaults);
         }
         return 0;
     }
