@@ -642,6 +642,7 @@ MapScene CaptureMap(const Simulator& sim)
         MapItem item;
         item.id = info.id;
         item.title = info.title;
+        item.createdAt = info.createdAt;
         if (info.id == user) {
             item.kind = MapKind::UserAircraft;
             if (auto title = sim.Text(info.id, "TITLE"); title && !title->empty()) item.title = *title;
