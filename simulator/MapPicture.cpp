@@ -671,7 +671,7 @@ MapScene CaptureMap(const Simulator& sim)
         scene.items.push_back(std::move(item));
     }
     // The objects orvane placed carry the names their placement files give them.
-    NamePlacedItems(scene, ReadPlacedNames(root));
+    NamePlacedItems(scene, ReadPlacedNames(root, &scene.namesSkipped));
     return scene;
 }
 

@@ -54,6 +54,8 @@ struct MapScene {
     double seconds = 0;
     std::vector<MapItem> items;
     int unplaced = 0;
+    // The placement files whose names the labels could not take ("'path': reason"), for simhost to say.
+    std::vector<std::string> namesSkipped;
 };
 
 // How an object's title names its kind (without regard to case): "jetway" with "head", "bridge", "tunnel",

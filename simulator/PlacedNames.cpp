@@ -73,6 +73,38 @@ void ReadSimObjects(const tinyxml2::XMLElement* parent, const std::string& stand
     }
 }
 
+// Appends the placements of one placement file's text; false when the text does not parse.
+bool ParseInto(const std::string& xmlText, std::vector<PlacedName>& names)
+{
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(xmlText.c_str(), xmlText.size()) != tinyxml2::XML_SUCCESS) return false;
+    const tinyxml2::XMLElement* root = doc.FirstChildElement("VELK");
+    if (!root) return true;
+    ReadSimObjects(root, "", names);
+    for (const auto* group = root->FirstChildElement("Group"); group; group = group->NextSiblingElement("Group"))
+        ReadSimObjects(group, "", names);
+    for (const auto* stand = root->FirstChildElement("Stand"); stand; stand = stand->NextSiblingElement("Stand"))
+        ReadSimObjects(stand, StandLabel(stand), names);
+    return true;
+}
+
+const char* FaultText(sdx::Fault fault)
+{
+    switch (fault) {
+    case sdx::Fault::EntryCount: return "cannot be opened or holds not exactly one entry";
+    case sdx::Fault::Size: return "its entry is empty or too large";
+    case sdx::Fault::Memory: return "no memory for its text";
+    case sdx::Fault::Unzip: return "wrong password or damaged data";
+    case sdx::Fault::None: break;
+    }
+    return "read";
+}
+
+void Skip(std::vector<std::string>* skipped, const std::filesystem::path& path, const std::string& why)
+{
+    if (skipped) skipped->push_back("'" + path.string() + "': " + why);
+}
+
 bool BeginsWith(const std::string& text, const std::string& prefix)
 {
     return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
@@ -100,22 +132,32 @@ std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder, 
 }
 
 // The placements of every custom configuration's SDX containers.
-void ReadSdxPlacedNames(const std::filesystem::path& dataFolder, std::vector<PlacedName>& out)
+void ReadSdxPlacedNames(const std::filesystem::path& dataFolder, std::vector<PlacedName>& out,
+                        std::vector<std::string>* skipped)
 {
     for (const auto& configuration : FilesIn(dataFolder / "cfg", ".sdx")) {
         const sdx::Text text = sdx::ReadText(configuration.string());
-        if (text.fault != sdx::Fault::None) continue;
+        if (text.fault != sdx::Fault::None) {
+            Skip(skipped, configuration, FaultText(text.fault));
+            continue;
+        }
         tinyxml2::XMLDocument doc;
-        if (doc.Parse(text.text.c_str()) != tinyxml2::XML_SUCCESS) continue;
+        if (doc.Parse(text.text.c_str()) != tinyxml2::XML_SUCCESS) {
+            Skip(skipped, configuration, "does not parse");
+            continue;
+        }
         const tinyxml2::XMLElement* root = doc.FirstChildElement("VELK");
         const tinyxml2::XMLElement* custom = root ? root->FirstChildElement("CustomConfiguration") : nullptr;
         const char* name = custom ? custom->Attribute("Name") : nullptr;
-        if (!name || !sdx::IsPlainFolderName(name)) continue;
+        if (!name) continue;  // a configuration without placement files
+        if (!sdx::IsPlainFolderName(name)) {
+            Skip(skipped, configuration, "its Name is no plain folder name");
+            continue;
+        }
         for (const auto& container : FilesIn(dataFolder / "sdx" / name, ".sdx")) {
             const sdx::Text placements = sdx::ReadText(container.string());
-            if (placements.fault != sdx::Fault::None) continue;
-            const std::vector<PlacedName> found = ParsePlacedNames(placements.text.c_str());
-            out.insert(out.end(), found.begin(), found.end());
+            if (placements.fault != sdx::Fault::None) Skip(skipped, container, FaultText(placements.fault));
+            else if (!ParseInto(placements.text.c_str(), out)) Skip(skipped, container, "does not parse");
         }
     }
 }
@@ -144,38 +186,30 @@ std::string PartWords(const std::string& title, const std::vector<std::string>& 
 std::vector<PlacedName> ParsePlacedNames(const std::string& xmlText)
 {
     std::vector<PlacedName> names;
-    tinyxml2::XMLDocument doc;
-    if (doc.Parse(xmlText.c_str(), xmlText.size()) != tinyxml2::XML_SUCCESS) return names;
-    const tinyxml2::XMLElement* root = doc.FirstChildElement("VELK");
-    if (!root) return names;
-    ReadSimObjects(root, "", names);
-    for (const auto* group = root->FirstChildElement("Group"); group; group = group->NextSiblingElement("Group"))
-        ReadSimObjects(group, "", names);
-    for (const auto* stand = root->FirstChildElement("Stand"); stand; stand = stand->NextSiblingElement("Stand"))
-        ReadSimObjects(stand, StandLabel(stand), names);
+    ParseInto(xmlText, names);
     return names;
 }
 
-std::vector<PlacedName> ReadPlacedNames(const std::string& root)
+std::vector<PlacedName> ReadPlacedNames(const std::string& root, std::vector<std::string>* skipped)
 {
     std::vector<PlacedName> names;
     if (root.empty()) return names;
     const std::filesystem::path dataFolder = std::filesystem::path(root) / "c/ProgramData/Quorvath/VELK";
-    ReadSdxPlacedNames(dataFolder, names);
+    ReadSdxPlacedNames(dataFolder, names, skipped);
     std::error_code error;
     std::vector<std::filesystem::path> files;
     for (auto it = std::filesystem::recursive_directory_iterator(dataFolder / "xml", error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-        if (it->is_regular_file(error) && Lower(it->path().extension().string()) == ".xml" &&
-            it->file_size(error) <= kMaxFileBytes)
-            files.push_back(it->path());
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file(error) || Lower(it->path().extension().string()) != ".xml") continue;
+        if (it->file_size(error) > kMaxFileBytes) Skip(skipped, it->path(), "larger than 16 MB");
+        else files.push_back(it->path());
+    }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        const std::vector<PlacedName> found = ParsePlacedNames(text.str());
-        names.insert(names.end(), found.begin(), found.end());
+        if (!in || !ParseInto(text.str(), names)) Skip(skipped, file, "does not parse");
     }
     return names;
 }

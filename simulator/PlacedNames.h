@@ -27,8 +27,8 @@ std::vector<PlacedName> ParsePlacedNames(const std::string& xmlText);
 // Those of the machine root's program data folder <root>/c/ProgramData/Quorvath/VELK, in the order orvane
 // reads them: the SDX containers of each custom configuration (cfg/*.sdx names the configuration, whose
 // containers are sdx/<Name>/*.sdx), then every xml/**/*.xml file, each in path order. A container that
-// cannot be read or parsed gives nothing.
-std::vector<PlacedName> ReadPlacedNames(const std::string& root);
+// cannot be read or parsed gives nothing, and when skipped is given, a line there: "'path': reason".
+std::vector<PlacedName> ReadPlacedNames(const std::string& root, std::vector<std::string>* skipped = nullptr);
 
 // Gives each item its author's label, the first placement that fits:
 //  - an item that stands on a placement (within 1 m, a title beginning with one of its model titles,

@@ -482,6 +482,23 @@ TEST_F(SimhostMap, PicturesAtTheAskedTimesInOneFile)
     EXPECT_EQ(Slurp(map), first);
 }
 
+// A placement file whose names cannot be read leaves the labels to the titles, and simhost says which once.
+TEST_F(SimhostMap, UnreadablePlacementFileIsNamedOnce)
+{
+    const auto folder = root.Root() / "c/ProgramData/Quorvath/VELK/xml";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Broken.xml") << "<VELK><Stand>";
+    const auto map = root.Root() / "map.svg";
+    const SimhostRun run =
+        Simhost(root.Root(), "--scenario '" + scenario + "' --quiet --map '" + map.string() + "' --map-at 1,2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string line = "the picture's labels leave out the names of '" + (folder / "Broken.xml").string() +
+                             "': does not parse\n";
+    const size_t at = run.err.find(line);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << run.err;
+}
+
 TEST_F(SimhostMap, BadMapOptionsEndSimhostAtOnce)
 {
     const struct {
@@ -751,13 +768,21 @@ TEST(MapNames, SdxContainersGiveTheAuthorsNames)
     container("sdx/Orphan/Stands.sdx", stand("Pier E;1", "Orphan Jetway"));
     std::ofstream(data / "xml/XVLK/Plain.xml") << stand("Pier B;22", "B22 Jetway Front");
 
-    const auto names = simulator::ReadPlacedNames(root.string());
+    std::ofstream(data / "xml/XVLK/Torn.xml") << "<VELK><Stand>";
+    std::vector<std::string> skipped;
+    const auto names = simulator::ReadPlacedNames(root.string(), &skipped);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].name, "C31 Jetway");
     EXPECT_EQ(names[0].stand, "C31");
     EXPECT_TRUE(names[0].jetway);
     EXPECT_EQ(names[0].titles, std::vector<std::string>{"Jw"});
     EXPECT_EQ(names[1].name, "B22 Jetway Front");
+    // What could not be read, each with its reason; the orphan and the climbed container are not read at all.
+    EXPECT_EQ(skipped, (std::vector<std::string>{
+                           "'" + (data / "cfg/Climb.sdx").string() + "': its Name is no plain folder name",
+                           "'" + (data / "sdx/T2/Wrong.sdx").string() + "': wrong password or damaged data",
+                           "'" + (data / "xml/XVLK/Torn.xml").string() + "': does not parse",
+                       }));
     std::filesystem::remove_all(root);
 
     // The sample machine's Terminal 2 (stand B11 of its custom configuration) is read with the rest.
