@@ -7,8 +7,8 @@
 // stated size that deflate cannot reach is refused before extraction; an extraction never stores more
 // than the stated size and ends with exactly that size or fails; a failed extraction to a file leaves
 // the file there as it was, and nothing beside it.
+#include "archive/ZipArchive.h"
 #include "scenery/SceneryFileRegistry.h"
-#include "scenery/ZipArchive.h"
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/quiet_log.h"

@@ -1,38 +1,16 @@
 #include "scenery/SceneryFileRegistry.h"
 
+#include "archive/SdxContainer.h"
 #include "foundation/ExecutablePathHelper.h"
 #include "objects/EnviroDataProbe.h"
 #include "objects/SimObjectList.h"
 #include "platform/files.h"
 #include "platform/heap.h"
-#include "scenery/ZipArchive.h"
 
 #include <log4cpp/Category.hh>
 #include <tinyxml2.h>
 
 #include <algorithm>
-#include <memory>
-#include <new>
-
-namespace {
-
-// A configuration name becomes one folder below "\sdx\": it must not climb out or name a drive.
-bool IsPlainFolderName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..") return false;
-    for (unsigned char c : name) {
-        if (c < 0x20) return false;
-        switch (c) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-            return false;
-        default:
-            break;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 SceneryFileRegistry::SceneryFileRegistry(log4cpp::Category& log) : log_(log)
 {
@@ -46,14 +24,7 @@ SceneryFileRegistry::SceneryFileRegistry() : SceneryFileRegistry(log4cpp::Catego
 
 std::string SceneryFileRegistry::SdxPassword(const std::string& path)
 {
-    const size_t slash = path.find_last_of("\\/");
-    std::string stem = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = stem.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) stem.resize(dot);
-    for (char& c : stem) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return "VELK-SDX/" + stem;
+    return sdx::Password(path);
 }
 
 void SceneryFileRegistry::Clear()
@@ -217,7 +188,7 @@ int32_t SceneryFileRegistry::ReadSdxCustomConfig(const std::string& fileName, St
         log_.error("SDX Custom Config '%s' has no CustomConfiguration Name!", fileName.c_str());
         return kNoConfiguration;
     }
-    if (!IsPlainFolderName(name)) {
+    if (!sdx::IsPlainFolderName(name)) {
         log_.error("SDX Custom Config '%s': Name '%s' is not a valid folder name!", fileName.c_str(), name);
         return kUnsafeName;
     }
@@ -238,41 +209,23 @@ int32_t SceneryFileRegistry::OpenSdxFile(const std::string& path, tinyxml2::XMLD
                                          const std::string& displayName)
 {
     const char* shown = displayName.c_str();
-    const std::string password = SdxPassword(path);
-    ZipHandle* zip = ZipArchive::Open(path.c_str(), password.c_str());
-
-    int32_t result = 1;
-    ZipEntry entry;
-    ZipArchive::GetItem(zip, -1, &entry);
-    if (entry.index != 1) {
-        log_.error("Error in SDX Decompilation of '%s' (nItems)!", shown);
-    } else if (ZipArchive::GetItem(zip, 0, &entry) != ZipResult::Success || entry.unc_size <= 0 ||
-               entry.unc_size > kMaxSdxTextSize) {
-        log_.error("Error in SDX Decompilation of '%s' (size)!", shown);
-    } else {
-        const auto size = static_cast<size_t>(entry.unc_size);
-        // One byte more than the text, so the parser always finds its terminator.
-        std::unique_ptr<char[]> buffer(new (std::nothrow) char[size + 1]);
-        if (!buffer) {
-            log_.error("Error in SDX Decompilation of '%s' (nullBuffer)!", shown);
-        } else {
-            size_t written = 0;
-            const uint32_t unzipped = ZipArchive::UnzipItemToMemory(zip, 0, buffer.get(), size, &written);
-            if (unzipped != ZipResult::Success || written != size) {
-                // Wrong password, damaged data or a size that does not match: nothing half-read is parsed.
-                log_.error("Error in SDX Decompilation of '%s' (unzip 0x%X)!", shown, unzipped);
-            } else {
-                buffer[size] = '\0';
-                result = document.Parse(buffer.get());
-                if (result == 0) {
-                    log_.debug("SDX Decompilation of '%s' successful.", shown);
-                } else {
-                    log_.error("Error in SDX Decompilation of '%s' (%d)!", shown, static_cast<int>(result));
-                }
-            }
-        }
+    const sdx::Text entry = sdx::ReadText(path);
+    switch (entry.fault) {
+    case sdx::Fault::EntryCount: log_.error("Error in SDX Decompilation of '%s' (nItems)!", shown); return 1;
+    case sdx::Fault::Size: log_.error("Error in SDX Decompilation of '%s' (size)!", shown); return 1;
+    case sdx::Fault::Memory: log_.error("Error in SDX Decompilation of '%s' (nullBuffer)!", shown); return 1;
+    case sdx::Fault::Unzip:
+        // Wrong password, damaged data or a size that does not match: nothing half-read is parsed.
+        log_.error("Error in SDX Decompilation of '%s' (unzip 0x%X)!", shown, entry.unzipCode);
+        return 1;
+    case sdx::Fault::None: break;
     }
-    if (zip != nullptr) ZipArchive::Close(zip);
+    const int32_t result = document.Parse(entry.text.c_str());
+    if (result == 0) {
+        log_.debug("SDX Decompilation of '%s' successful.", shown);
+    } else {
+        log_.error("Error in SDX Decompilation of '%s' (%d)!", shown, static_cast<int>(result));
+    }
     return result;
 }
 

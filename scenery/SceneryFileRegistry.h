@@ -6,20 +6,13 @@
 //   "\sdx\<Name>\"   the SDX placement containers of the configuration called Name (this folder only)
 //   "\xml\"          plain XML placement files, sub-folders included except "dbg", "bkk", "off", "out"
 //
-// An SDX container is a zip archive with exactly one entry, the XML text, enciphered with the traditional
-// PKWARE method. Its password depends on the container's file name only, so a container can move to
-// another folder but cannot be renamed:
-//
-//   password = "VELK-SDX/" + stem, where stem is the file name without its folder (everything after the
-//   last "\" or "/") and without its last extension (from the last "." on, when that "." is not the
-//   first character), with the ASCII letters A-Z turned into a-z and every other byte kept as it is.
-//
-//   "C:\ProgramData\Quorvath\VELK\sdx\Main\EDDM_Terminal2.sdx" -> "VELK-SDX/eddm_terminal2"
-//   "Pack.v2.SDX" -> "VELK-SDX/pack.v2"
+// An SDX container (archive/SdxContainer.h) is a zip archive with exactly one entry, the XML text,
+// enciphered with a password made from the container's file name.
 //
 // Every fault of a folder or file is logged and skips that file; a load never stops. Main thread only.
 #pragma once
 
+#include "archive/SdxContainer.h"
 #include "foundation/StringUtils.h"
 #include "scenery/PlacementReader.h"
 #include "scenery/SceneryLibrary.h"
@@ -35,14 +28,14 @@ class Category;
 class SceneryFileRegistry {
 public:
     // Largest entry text an SDX container may carry; a larger stated size is refused before allocation.
-    static constexpr long kMaxSdxTextSize = 64L * 1024 * 1024;
+    static constexpr long kMaxSdxTextSize = sdx::kMaxTextSize;
 
     explicit SceneryFileRegistry(log4cpp::Category& log);
     SceneryFileRegistry();  // logs on "VELK.XML"
     SceneryFileRegistry(const SceneryFileRegistry&) = delete;
     SceneryFileRegistry& operator=(const SceneryFileRegistry&) = delete;
 
-    // The password of an SDX container, from its file name as described above.
+    // The password of an SDX container, from its file name (sdx::Password).
     static std::string SdxPassword(const std::string& path);
 
     // Empties the scenery library and both file lists.

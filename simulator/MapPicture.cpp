@@ -642,6 +642,7 @@ MapScene CaptureMap(const Simulator& sim)
         MapItem item;
         item.id = info.id;
         item.title = info.title;
+        item.createdAt = info.createdAt;
         if (info.id == user) {
             item.kind = MapKind::UserAircraft;
             if (auto title = sim.Text(info.id, "TITLE"); title && !title->empty()) item.title = *title;
@@ -670,7 +671,7 @@ MapScene CaptureMap(const Simulator& sim)
         scene.items.push_back(std::move(item));
     }
     // The objects orvane placed carry the names their placement files give them.
-    NamePlacedItems(scene, ReadPlacedNames(root));
+    NamePlacedItems(scene, ReadPlacedNames(root, &scene.namesSkipped));
     return scene;
 }
 

@@ -9,6 +9,7 @@
 
 #include "simulator/Simulator.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct MapItem {
     std::string text;
     // The doors of an aircraft; empty when the simulator does not know them (only the outline is drawn).
     std::vector<MapDoor> doors;
+    // Where its client created it (a jetway's parts are created on the jetway's place, then moved).
+    std::optional<CreationPlace> createdAt;
 };
 
 // The world at one moment. Items without a usable place are left out when captured and counted here.
@@ -51,6 +54,8 @@ struct MapScene {
     double seconds = 0;
     std::vector<MapItem> items;
     int unplaced = 0;
+    // The placement files whose names the labels could not take ("'path': reason"), for simhost to say.
+    std::vector<std::string> namesSkipped;
 };
 
 // How an object's title names its kind (without regard to case): "jetway" with "head", "bridge", "tunnel",

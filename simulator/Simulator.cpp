@@ -267,6 +267,7 @@ struct SimObject {
     DWORD type = SIMCONNECT_SIMOBJECT_TYPE_GROUND;
     uint32_t owner = 0;  // client id, 0 for the simulator's own
     Variables vars;
+    std::optional<CreationPlace> createdAt;  // where its client asked for it
 };
 
 struct Area {
@@ -768,6 +769,7 @@ struct Simulator::Impl : std::enable_shared_from_this<Simulator::Impl> {
         const double altitude = p.position.OnGround && groundElevationFeet ? *groundElevationFeet : p.position.Altitude;
         PlaceObject(o, p.position.Latitude, p.position.Longitude, altitude, p.position.Pitch, p.position.Bank,
                     p.position.Heading);
+        o.createdAt = CreationPlace{p.position.Latitude, p.position.Longitude};
         o.vars.SetNumber("SIM ON GROUND", "Bool", p.position.OnGround ? 1 : 0);
         o.vars.SetNumber("AIRSPEED TRUE", "knots", p.position.Airspeed);
         Log("object " + Describe(o) + " created for " + Quote(ClientName(c)) + " (request " +
@@ -2071,7 +2073,7 @@ std::optional<ObjectInfo> Simulator::Object(ObjectId id) const
     Locked lock(*impl_);
     const SimObject* o = impl_->FindObject(id);
     if (!o) return std::nullopt;
-    ObjectInfo info{o->id, o->title, o->type, {}};
+    ObjectInfo info{o->id, o->title, o->type, {}, o->createdAt};
     auto c = impl_->clients.find(o->owner);
     if (o->owner && c != impl_->clients.end()) info.createdBy = impl_->ClientName(c->second);
     return info;

@@ -35,11 +35,18 @@ struct AiAircraft {
     bool onGround = true;
 };
 
+// Where a client asked for an object to be created, wherever it has been moved since.
+struct CreationPlace {
+    double latitudeDeg = 0;
+    double longitudeDeg = 0;
+};
+
 struct ObjectInfo {
     ObjectId id = 0;
     std::string title;
     DWORD type = SIMCONNECT_SIMOBJECT_TYPE_GROUND;
     std::string createdBy;  // client name, empty for the simulator's own objects
+    std::optional<CreationPlace> createdAt;  // empty for the simulator's own objects
 };
 
 struct MenuInfo {

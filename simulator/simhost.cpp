@@ -69,10 +69,12 @@ const char* const kUsage =
     "                         stays short.\n"
     "  --map FILE.svg         draw the world from above into this SVG file when the run ends: the objects\n"
     "                         the simulator holds (jetways with their parts, guidance displays and gate\n"
-    "                         number boxes marked by their titles) and the aircraft as outlines, each at\n"
-    "                         its place and heading, within 3 km of the user aircraft, with a scale bar\n"
-    "                         and a north arrow, and a close view of the 120 m around the user aircraft.\n"
-    "                         A path that cannot be written is refused at start.\n"
+    "                         number boxes), labelled by the names orvane's placement files under the\n"
+    "                         machine root give them, else by their titles, and the aircraft as outlines,\n"
+    "                         each at its place and heading, within 3 km of the user aircraft, with a\n"
+    "                         scale bar and a north arrow, and a close view of the 120 m around the user\n"
+    "                         aircraft. A path that cannot be written is refused at start; a placement\n"
+    "                         file whose names cannot be read is named on standard error.\n"
     "  --map-at SECONDS[,SECONDS...]\n"
     "                         take the pictures at these simulated times instead (the first frame at or\n"
     "                         after each; a time the run does not reach is taken at its end): one panel\n"
@@ -428,6 +430,10 @@ int main(int argc, char** argv)
         mapWritten = simulator::WriteMap(o.map, mapScenes, &error);
         if (mapWritten) sim.Note("map written to " + o.map);
         else std::fprintf(stderr, "simhost: %s\n", error.c_str());
+        // The names were read anew for every panel: the last panel's reading says what was left out.
+        if (!mapScenes.empty())
+            for (const std::string& skipped : mapScenes.back().namesSkipped)
+                std::fprintf(stderr, "simhost: the picture's labels leave out the names of %s\n", skipped.c_str());
     }
     finish();
     return signal != 0 ? 128 + signal : mapWritten ? 0 : 1;

@@ -2,7 +2,7 @@
 // extractions, the configuration records and the menu position their objects carry.
 #include "registry_fixture.h"
 
-#include "scenery/ZipArchive.h"
+#include "archive/ZipArchive.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>

@@ -1,6 +1,6 @@
 // The zip reader: opening, listing, finding, extraction to memory, files and handles, passwords,
 // result texts.
-#include "scenery/ZipArchive.h"
+#include "archive/ZipArchive.h"
 
 #include "platform/files.h"
 #include "tests/scenery/zip_fixture_writer.h"

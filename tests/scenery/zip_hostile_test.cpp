@@ -1,6 +1,6 @@
 // The zip reader against damaged and hostile archives: every one gives an error result, none a
 // crash or a read outside the archive (run under AddressSanitizer in CI).
-#include "scenery/ZipArchive.h"
+#include "archive/ZipArchive.h"
 
 #include "tests/scenery/zip_fixture_writer.h"
 

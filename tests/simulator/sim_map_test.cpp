@@ -2,10 +2,12 @@
 // that the file is well-formed XML whatever the titles hold, and simhost's --map and --map-at.
 #include "SimTestSupport.h"
 
+#include "archive/SdxContainer.h"
 #include "foundation/Units.h"
 #include "simulator/AircraftDoors.h"
 #include "simulator/MapPicture.h"
 #include "simulator/PlacedNames.h"
+#include "tests/scenery/zip_fixture_writer.h"
 
 #include <tinyxml2.h>
 
@@ -480,6 +482,23 @@ TEST_F(SimhostMap, PicturesAtTheAskedTimesInOneFile)
     EXPECT_EQ(Slurp(map), first);
 }
 
+// A placement file whose names cannot be read leaves the labels to the titles, and simhost says which once.
+TEST_F(SimhostMap, UnreadablePlacementFileIsNamedOnce)
+{
+    const auto folder = root.Root() / "c/ProgramData/Quorvath/VELK/xml";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Broken.xml") << "<VELK><Stand>";
+    const auto map = root.Root() / "map.svg";
+    const SimhostRun run =
+        Simhost(root.Root(), "--scenario '" + scenario + "' --quiet --map '" + map.string() + "' --map-at 1,2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string line = "the picture's labels leave out the names of '" + (folder / "Broken.xml").string() +
+                             "': does not parse\n";
+    const size_t at = run.err.find(line);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << run.err;
+}
+
 TEST_F(SimhostMap, BadMapOptionsEndSimhostAtOnce)
 {
     const struct {
@@ -584,6 +603,7 @@ TEST(MapNames, PlacementFilesGiveTheAuthorsNames)
     EXPECT_DOUBLE_EQ(names[2].latitudeDeg, 48.3);
     EXPECT_EQ(names[2].titles, (std::vector<std::string>{"Jw", "Jw_Static"}));
     EXPECT_EQ(names[3].stand, "GATE_A 1");
+    EXPECT_FALSE(names[2].jetway);  // a model without a Jetway element
     EXPECT_TRUE(simulator::ParsePlacedNames("<VELK><SimObject").empty());
 }
 
@@ -624,6 +644,152 @@ TEST(MapNames, ItemsOnAPlacementAreLabelledByTheirAuthorsName)
         EXPECT_EQ(p.items.at("p0-item-2").label, *row.label ? row.label : row.title);
         EXPECT_EQ(p.items.at("p0-item-2").title, row.title);  // the tooltip keeps the title
     }
+}
+
+// The parts orvane creates for a jetway at run time (its head, its bridge, the gate number box it carries)
+// are created on the jetway's placement and then moved along the jetway: they are named by the jetway
+// they were created on, wherever they stand now. What was not created on a jetway's placement keeps its
+// title.
+TEST(MapNames, JetwayPartsAreLabelledByTheJetwayTheyWereCreatedOn)
+{
+    struct Row {
+        const char* title;
+        MapKind kind;
+        double createdM;   // east of the jetway's placement, where it was created; negative: not by a client
+        double nowM;       // east of the jetway's placement, where it stands now
+        const char* stand;
+        bool jetway;       // the placement is a jetway's
+        const char* label;
+    };
+    const Row rows[] = {
+        {"Quorvath_VELK_JetwayH_Head", MapKind::JetwayPart, 0, 25, "B22", true, "B22 Jetway Front head"},
+        {"QUORVATH_VELK_JETWAYH_CAB_LEFT", MapKind::JetwayPart, 0.5, 12, "B22", true, "B22 Jetway Front cab left"},
+        {"Quorvath_VELK_GateNumberBox", MapKind::GateNumber, 0, 3, "B22", true, "B22 gate number"},
+        {"Quorvath_VELK_GateNumberBox", MapKind::GateNumber, 0, 3, "", true, "B22 Jetway Front gate number"},
+        {"Other_Wheel_Jetway", MapKind::JetwayPart, 0, 8, "B22", true, "B22 Jetway Front part"},
+        {"Quorvath_VELK_JetwayH_Head", MapKind::JetwayPart, 0, 0, "B22", true, "B22 Jetway Front head"},
+        {"Quorvath_VELK_JetwayH_Head", MapKind::JetwayPart, 2.0, 25, "B22", true, ""},
+        {"Quorvath_VELK_JetwayH_Head", MapKind::JetwayPart, -1, 25, "B22", true, ""},
+        {"Quorvath_VELK_JetwayH_Head", MapKind::JetwayPart, 0, 25, "B22", false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.title) + " created at " + std::to_string(row.createdM) + " m, stand '" +
+                     row.stand + "'" + (row.jetway ? "" : ", not a jetway"));
+        MapScene scene;
+        scene.items = {Item(1, "User", MapKind::UserAircraft, -40, 0), Item(2, row.title, row.kind, row.nowM, 0)};
+        if (row.createdM >= 0) {
+            simulator::CreationPlace at;
+            std::tie(at.latitudeDeg, at.longitudeDeg) = Offset(kLat, kLon, row.createdM, 0);
+            scene.items[1].createdAt = at;
+        }
+        simulator::PlacedName placed;
+        std::tie(placed.latitudeDeg, placed.longitudeDeg) = Offset(kLat, kLon, 0, 0);
+        placed.name = "B22 Jetway Front";
+        placed.stand = row.stand;
+        placed.jetway = row.jetway;
+        placed.titles = {"Quorvath_VELK_JetwayH", "Quorvath_VELK_JetwayH_Static"};
+        simulator::NamePlacedItems(scene, {placed});
+        EXPECT_EQ(scene.items[1].label, row.label);
+        const Picture p = Parse(simulator::DrawMap({scene}));
+        ASSERT_TRUE(p.parsed) << p.error;
+        EXPECT_EQ(p.items.at("p0-item-2").label, *row.label ? row.label : row.title);
+    }
+}
+
+// The simulator keeps where a client created each object, and the picture takes it: a head created on its
+// jetway's placement and moved to the door is still named by the jetway; the jetway itself by its place.
+TEST(MapNames, PicturedPartsKeepWhereTheyWereCreated)
+{
+    simulator::Simulator sim;
+    sim.ServeInProcess();
+    HANDLE client = OpenClient("Orvane");
+    ASSERT_TRUE(client);
+    sim.SetUserPosition(kLat, kLon, 1650, 0, 0, 0);
+    const auto [lat, lon] = Offset(kLat, kLon, 30, 20);
+    std::map<std::string, DWORD> ids;
+    DWORD request = 7;
+    for (const char* title : {"Quorvath_VELK_JetwayH", "Quorvath_VELK_JetwayH_Head", "Quorvath_VELK_GateNumberBox"}) {
+        SIMCONNECT_DATA_INITPOSITION pos{lat, lon, 1650, 0, 0, 340, 1, 0};
+        ASSERT_EQ(SimConnect_AICreateSimulatedObject(client, title, pos, request), S_OK);
+        auto assigned = OfKind<SIMCONNECT_RECV_ASSIGNED_OBJECT_ID>(Drain(client), SIMCONNECT_RECV_ID_ASSIGNED_OBJECT_ID);
+        ASSERT_EQ(assigned.size(), 1u) << title;
+        ids[title] = assigned[0].dwObjectID;
+    }
+    // The head moves to the door, 20 m away.
+    const auto [doorLat, doorLon] = Offset(kLat, kLon, 10, 20);
+    ASSERT_TRUE(sim.SetNumber(ids["Quorvath_VELK_JetwayH_Head"], "PLANE LATITUDE", "degrees", doorLat));
+    ASSERT_TRUE(sim.SetNumber(ids["Quorvath_VELK_JetwayH_Head"], "PLANE LONGITUDE", "degrees", doorLon));
+
+    MapScene scene = simulator::CaptureMap(sim);
+    simulator::PlacedName placed;
+    placed.latitudeDeg = lat;
+    placed.longitudeDeg = lon;
+    placed.name = "B22 Jetway Front";
+    placed.stand = "B22";
+    placed.jetway = true;
+    placed.titles = {"Quorvath_VELK_JetwayH", "Quorvath_VELK_JetwayH_Static"};
+    simulator::NamePlacedItems(scene, {placed});
+    std::map<std::string, std::string> labels;
+    for (const MapItem& item : scene.items) {
+        labels[item.title] = item.label;
+        if (item.kind == MapKind::UserAircraft) EXPECT_FALSE(item.createdAt);  // the simulator's own
+    }
+    EXPECT_EQ(labels["Quorvath_VELK_JetwayH"], "B22 Jetway Front");
+    EXPECT_EQ(labels["Quorvath_VELK_JetwayH_Head"], "B22 Jetway Front head");
+    EXPECT_EQ(labels["Quorvath_VELK_GateNumberBox"], "B22 gate number");
+    SimConnect_Close(client);
+}
+
+// The custom configurations' SDX containers are read as orvane reads them: cfg/*.sdx names the
+// configuration, whose containers in sdx/<Name>/ hold the placements; they come before the plain XML
+// files. A container that cannot be deciphered, a configuration whose name would leave the sdx folder and
+// containers no configuration names give nothing.
+TEST(MapNames, SdxContainersGiveTheAuthorsNames)
+{
+    const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "map-names-sdx";
+    std::filesystem::remove_all(root);
+    const std::filesystem::path data = root / "c/ProgramData/Quorvath/VELK";
+    for (const char* folder : {"cfg", "sdx/T2", "sdx/Orphan", "xml/XVLK"}) std::filesystem::create_directories(data / folder);
+    const auto container = [&](const std::string& relative, const std::string& text, const std::string& password = "") {
+        const std::string key = password.empty() ? sdx::Password(relative) : password;
+        std::ofstream(data / relative, std::ios::binary)
+            << velk::test::BuildZip({velk::test::ZipFixtureEntry("entry.xml", text, true, key.c_str())}).bytes;
+    };
+    const auto stand = [](const std::string& designator, const std::string& name) {
+        return "<VELK><Stand AfcadGateName=\"GATE_C\" AfcadParkingNumber=\"1\" CustomDesignator=\"" + designator +
+               "\"><SimObject Name=\"" + name + "\"><Placement Lat=\"48.1\" Lon=\"11.5\"/>"
+               "<Model SimTitle=\"Jw\"><Jetway MultiIndex=\"1\"/></Model></SimObject></Stand></VELK>";
+    };
+    container("cfg/Terminal2.sdx", "<VELK><CustomConfiguration Name=\"T2\" KeyStroke=\"Shift+Ctrl+2\" MenuTitle=\"T2\"/></VELK>");
+    container("sdx/T2/Stands.SDX", stand("Pier C;31", "C31 Jetway"));
+    container("sdx/T2/Wrong.sdx", stand("Pier C;32", "C32 Jetway"), "VELK-SDX/another");
+    container("cfg/Climb.sdx", "<VELK><CustomConfiguration Name=\"..\"/></VELK>");
+    container("Climbed.sdx", stand("Pier D;1", "Climbed Jetway"));
+    container("sdx/Orphan/Stands.sdx", stand("Pier E;1", "Orphan Jetway"));
+    std::ofstream(data / "xml/XVLK/Plain.xml") << stand("Pier B;22", "B22 Jetway Front");
+
+    std::ofstream(data / "xml/XVLK/Torn.xml") << "<VELK><Stand>";
+    std::vector<std::string> skipped;
+    const auto names = simulator::ReadPlacedNames(root.string(), &skipped);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].name, "C31 Jetway");
+    EXPECT_EQ(names[0].stand, "C31");
+    EXPECT_TRUE(names[0].jetway);
+    EXPECT_EQ(names[0].titles, std::vector<std::string>{"Jw"});
+    EXPECT_EQ(names[1].name, "B22 Jetway Front");
+    // What could not be read, each with its reason; the orphan and the climbed container are not read at all.
+    EXPECT_EQ(skipped, (std::vector<std::string>{
+                           "'" + (data / "cfg/Climb.sdx").string() + "': its Name is no plain folder name",
+                           "'" + (data / "sdx/T2/Wrong.sdx").string() + "': wrong password or damaged data",
+                           "'" + (data / "xml/XVLK/Torn.xml").string() + "': does not parse",
+                       }));
+    std::filesystem::remove_all(root);
+
+    // The sample machine's Terminal 2 (stand B11 of its custom configuration) is read with the rest.
+    std::set<std::string> sample;
+    for (const auto& placed : simulator::ReadPlacedNames(VELK_SAMPLE_MACHINE)) sample.insert(placed.name);
+    for (const char* name : {"B11 Jetway", "B11 VDGS", "B11 Gate Number", "B22 Jetway Front"})
+        EXPECT_TRUE(sample.count(name)) << name;
 }
 
 // Where labels have no room (eighty objects on one spot), each of the rest gets a number at its place and

@@ -1,4 +1,4 @@
-#include "scenery/ZipArchive.h"
+#include "archive/ZipArchive.h"
 
 #include "platform/wintext.h"
 
