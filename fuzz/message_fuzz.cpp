@@ -4,9 +4,9 @@
 // Control bit 0 writes the length into the header's size field (else the size field is whatever the
 // bytes say), bit 1 sets the message kind to (control >> 3) % 17.
 //
-// Checks: only a QUIT message of a whole header sets the quit flag; a jetway report that cannot be read
-// and an AI scan answer cut short are logged as errors, data of an unknown client-data definition is
-// counted as a simulator error; after the run a pause event and visual frames are still handled as they
+// Checks: only a QUIT message of a whole header sets the quit flag; an AI scan answer cut short is logged
+// as an error; a jetway report that cannot be read and data of an unknown client-data definition are
+// counted among the lines a peer causes (logged at the first of each text, then seldom); after the run a pause event and visual frames are still handled as they
 // should be. The program (connection to an in-process simulator, registrations) is built once; its flags
 // and the parts the messages reach are made anew for every input, so that one input always does the same.
 #include "app/FSProcess.h"
@@ -136,10 +136,11 @@ void DeliverChecked(uint8_t* bytes, size_t size)
         const bool unreadableReport =
             request == RequestJetwayDataOut && size - SIMCONNECT_DATA_OFFSET < jetway_wire::kRecordSize;
         // Lines a peer causes (the simulator's errors among them) are counted per text and logged at the
-        // first of each and then seldom; an unknown definition is one of them, and the request it names
-        // may add its own.
+        // first of each and then seldom; an unknown definition is one of them, an unreadable jetway report
+        // another (a second report of the same size in one run is counted, not logged again), and the
+        // request an unknown definition names may add its own.
         if (!knownDefine) VELK_FUZZ_CHECK(SimulatorErrorCount() > simulatorErrorsBefore);
-        if (unreadableReport) VELK_FUZZ_CHECK(g_errors->errors > errorsBefore);
+        if (unreadableReport) VELK_FUZZ_CHECK(SimulatorErrorCount() > simulatorErrorsBefore);
     }
 }
 
