@@ -157,7 +157,7 @@ void ReadSdxPlacedNames(const std::filesystem::path& dataFolder, std::vector<Pla
         for (const auto& container : FilesIn(dataFolder / "sdx" / name, ".sdx")) {
             const sdx::Text placements = sdx::ReadText(container.string());
             if (placements.fault != sdx::Fault::None) Skip(skipped, container, FaultText(placements.fault));
-            else if (!ParseInto(placements.text.c_str(), out)) Skip(skipped, container, "does not parse");
+            else if (!ParseInto(placements.text, out)) Skip(skipped, container, "does not parse");
         }
     }
 }
