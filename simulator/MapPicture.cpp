@@ -296,24 +296,33 @@ private:
                       kHeaderH + 28 + kClosePx / 2};
     }
 
-    // The aircraft, then the joins and the objects on top of them. The close view draws what lies within
-    // its square, without labels (each item keeps its title as a tooltip).
+    // The aircraft, then the joins and the objects on top of them; then the aircraft's doors, over the
+    // jetway heads that stand at them, and on the main map the labels' leaders and the labels over
+    // everything, so that no shape and no leader hides a door, its mark or a name. The close view draws what lies within its square, without labels
+    // (each item keeps its title as a tooltip).
     void DrawItems(const View& view, bool close)
     {
         auto within = [&](size_t slot) {
             return !close || (std::fabs(places_[slot].eastM - view.midE) <= kCloseM / 2 + kPadM &&
                               std::fabs(places_[slot].northM - view.midN) <= kCloseM / 2 + kPadM);
         };
+        auto isAircraft = [&](size_t slot) {
+            const MapKind kind = scene_.items[drawn_[slot]].kind;
+            return kind == MapKind::UserAircraft || kind == MapKind::AiAircraft;
+        };
+        leaderLayer_.clear();
+        labelLayer_.clear();
         for (bool aircraft : {true, false}) {
             if (!aircraft)
                 for (const auto& [part, jetway] : joins_)
                     if (within(part) || within(jetway)) Join(view, part, jetway);
-            for (size_t slot = 0; slot < drawn_.size(); ++slot) {
-                const MapItem& item = scene_.items[drawn_[slot]];
-                const bool isAircraft = item.kind == MapKind::UserAircraft || item.kind == MapKind::AiAircraft;
-                if (isAircraft == aircraft && within(slot)) Item(view, item, slot, close);
-            }
+            for (size_t slot = 0; slot < drawn_.size(); ++slot)
+                if (isAircraft(slot) == aircraft && within(slot)) Item(view, scene_.items[drawn_[slot]], slot, close);
         }
+        for (size_t slot = 0; slot < drawn_.size(); ++slot)
+            if (isAircraft(slot) && within(slot)) Doors(view, scene_.items[drawn_[slot]], slot, close);
+        if (!leaderLayer_.empty()) out_ += "<g class=\"leaders\">\n" + leaderLayer_ + "</g>\n";
+        if (!labelLayer_.empty()) out_ += "<g class=\"labels\">\n" + labelLayer_ + "</g>\n";
     }
 
     void Header()
@@ -371,8 +380,15 @@ private:
         return served;
     }
 
-    // The outline with its doors; the close view also names each door, upright beside it, outboard.
-    void Outline(const MapItem& item, double scale, const std::vector<bool>& served, bool close, double headingDeg)
+    // An aircraft drawn at scale pixels per metre: at least kMinAircraftPx long.
+    static double AircraftScale(const View& view) { return std::max(view.pxPerM, kMinAircraftPx / kAircraftLengthM); }
+
+    static double Heading(const MapItem& item)
+    {
+        return std::isfinite(item.headingDeg) ? std::fmod(item.headingDeg, 360.0) : 0;
+    }
+
+    void Outline(double scale)
     {
         std::string points;
         auto add = [&](double rightM, double forwardM) {
@@ -383,6 +399,20 @@ private:
         for (size_t i = std::size(kAircraftHalf); i-- > 0;)
             if (kAircraftHalf[i][0] != 0) add(-kAircraftHalf[i][0], kAircraftHalf[i][1]);
         out_ += "<polygon class=\"shape\" points=\"" + points + "\"/>";
+    }
+
+    // The doors of an aircraft, those a jetway reaches marked, in a group of their own at the aircraft's
+    // place and heading (on the main map its id names the aircraft); the close view also names each
+    // door, upright beside it, outboard.
+    void Doors(const View& view, const MapItem& item, size_t slot, bool close)
+    {
+        if (item.doors.empty()) return;
+        const double scale = AircraftScale(view), headingDeg = Heading(item);
+        const std::vector<bool> served = ServedDoors(item, slot);
+        out_ += "<g class=\"doors\"";
+        if (!close) out_ += " id=\"" + prefix_ + "doors-" + std::to_string(item.id) + "\"";
+        out_ += " transform=\"translate(" + Num(view.X(places_[slot])) + " " + Num(view.Y(places_[slot])) + ") rotate(" +
+                Num(headingDeg) + ")\">";
         for (size_t d = 0; d < item.doors.size(); ++d) {
             const MapDoor& door = item.doors[d];
             if (!std::isfinite(door.forwardM) || !std::isfinite(door.rightM)) continue;
@@ -396,12 +426,13 @@ private:
                     Num(-headingDeg) + " " + Num(outX) + " " + Num(cy) + ")\"" +
                     (door.rightM < 0 ? " text-anchor=\"end\">" : ">") + XmlEscape(door.name) + "</text>";
         }
+        out_ += "</g>\n";
     }
 
     void Item(const View& view, const MapItem& item, size_t slot, bool close)
     {
         const double x = view.X(places_[slot]), y = view.Y(places_[slot]);
-        const double heading = std::isfinite(item.headingDeg) ? std::fmod(item.headingDeg, 360.0) : 0;
+        const double heading = Heading(item);
         const char* kind = KindClass(item.kind);
         // Only the main map's items carry ids: they are the picture's list of what it holds.
         out_ += close ? "<g class=\"close-item " + std::string(kind) + "\""
@@ -414,8 +445,7 @@ private:
         switch (item.kind) {
         case MapKind::UserAircraft:
         case MapKind::AiAircraft:
-            Outline(item, std::max(view.pxPerM, kMinAircraftPx / kAircraftLengthM), ServedDoors(item, slot), close,
-                    heading);
+            Outline(AircraftScale(view));
             reachPx = 4;
             break;
         case MapKind::Jetway: reachPx = Marker(view, "circle", 4, 10); break;
@@ -424,15 +454,23 @@ private:
         case MapKind::GateNumber: reachPx = Marker(view, "square", 1, 7); break;
         case MapKind::Object: reachPx = Marker(view, "circle", 2, 6); break;
         }
-        out_ += "</g>";
+        out_ += "</g></g>\n";
         if (!close) Label(item, x, y, reachPx);
-        out_ += "</g>\n";
     }
 
-    // The title beside the place, and below it what the object shows. A label that another already
-    // covers moves a line down or up, further each time, with a thin line back to its place; one that
-    // would leave the map on the right goes to the left of its place.
+    // The title beside the place, and below it what the object shows, in the layer of labels (its group at
+    // the item's place, its id naming the item). A label that another already covers moves a line down or
+    // up, further each time, with a thin line back to its place; one that would leave the map on the right
+    // goes to the left of its place.
     void Label(const MapItem& item, double x, double y, double reachPx)
+    {
+        labelLayer_ += "<g class=\"label-of\" id=\"" + prefix_ + "label-" + std::to_string(item.id) +
+                       "\" transform=\"translate(" + Num(x) + " " + Num(y) + ")\">";
+        LabelText(item, x, y, reachPx);
+        labelLayer_ += "</g>\n";
+    }
+
+    void LabelText(const MapItem& item, double x, double y, double reachPx)
     {
         const std::string& shown = item.label.empty() ? item.title : item.label;
         const std::string label = ShortLabel(shown.empty() ? "(untitled)" : shown);
@@ -461,12 +499,14 @@ private:
         const double dy = *line;
         labels_.push_back(boxAt(dy));
         if (std::fabs(dy - base) > kLabelLineH / 2)
-            out_ += "<line class=\"leader\" x1=\"0\" y1=\"0\" x2=\"" + Num(dx) + "\" y2=\"" + Num(dy - 4) + "\"/>";
+            leaderLayer_ += "<line class=\"leader\" x1=\"" + Num(x) + "\" y1=\"" + Num(y) + "\" x2=\"" + Num(x + dx) +
+                            "\" y2=\"" + Num(y + dy - 4) + "\"/>\n";
         const std::string anchor = left ? "\" text-anchor=\"end\">" : "\">";
-        out_ += "<text class=\"label\" x=\"" + Num(dx) + "\" y=\"" + Num(dy) + anchor + XmlEscape(label) + "</text>";
+        labelLayer_ +=
+            "<text class=\"label\" x=\"" + Num(dx) + "\" y=\"" + Num(dy) + anchor + XmlEscape(label) + "</text>";
         if (!text.empty())
-            out_ += "<text class=\"shows\" x=\"" + Num(dx) + "\" y=\"" + Num(dy + kLabelLineH) + anchor + XmlEscape(text) +
-                    "</text>";
+            labelLayer_ += "<text class=\"shows\" x=\"" + Num(dx) + "\" y=\"" + Num(dy + kLabelLineH) + anchor +
+                           XmlEscape(text) + "</text>";
     }
 
     // Where a label finds no room, a number stands at the place instead, and the key beside the map
@@ -481,7 +521,7 @@ private:
         const double dy = freeLine(boxAt).value_or(base);
         labels_.push_back(boxAt(dy));
         const std::string anchor = left ? "\" text-anchor=\"end\">" : "\">";
-        out_ += "<text class=\"key-number\" x=\"" + Num(dx) + "\" y=\"" + Num(dy) + anchor + number + "</text>";
+        labelLayer_ += "<text class=\"key-number\" x=\"" + Num(dx) + "\" y=\"" + Num(dy) + anchor + number + "</text>";
         keys_.push_back(number + "  " + label + (text.empty() ? "" : " (" + text + ")"));
     }
 
@@ -574,6 +614,7 @@ private:
     std::vector<std::pair<size_t, size_t>> joins_;  // (part, jetway) slots of drawn_
     std::optional<size_t> user_;  // slot of the user aircraft
     std::vector<Box> labels_;
+    std::string leaderLayer_, labelLayer_;  // the main map's leaders and labels, drawn after every shape
     std::vector<std::string> keys_;  // "n  label" of the labels drawn as numbers
     int far_ = 0, unplaced_ = 0;
     double centreLat_ = 0, centreLon_ = 0;

@@ -89,8 +89,22 @@ void Walk(const tinyxml2::XMLElement* e, Picture& p)
         if (name == "text" && id && std::string(id).find("counts") != std::string::npos)
             p.counts.push_back(e->GetText() ? e->GetText() : "");
         if (e->GetText()) p.text += std::string(e->GetText()) + "\n";
+        // An item's doors and its label are drawn over every shape, each in a group whose id names the item.
+        if (name == "g" && (klass == "doors" || klass == "label-of") && id) {
+            const std::string layerId = id;
+            const size_t dash = layerId.rfind('-');
+            Drawn& d = p.items[layerId.substr(0, layerId.find('-')) + "-item-" + layerId.substr(dash + 1)];
+            for (auto* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
+                const std::string cc = c->Attribute("class") ? c->Attribute("class") : "";
+                const char* text = c->GetText() ? c->GetText() : "";
+                d.doors += cc == "door" || cc == "door served";
+                d.servedDoors += cc == "door served";
+                if (cc == "label") d.label = text;
+                if (cc == "shows") d.shows = text;
+            }
+        }
         if (name == "g" && klass.rfind("item ", 0) == 0 && id) {
-            Drawn d;
+            Drawn& d = p.items[id];
             d.kind = klass.substr(5);
             const char* transform = e->Attribute("transform");
             EXPECT_TRUE(transform && std::sscanf(transform, "translate(%lf %lf)", &d.x, &d.y) == 2) << id;
@@ -108,7 +122,6 @@ void Walk(const tinyxml2::XMLElement* e, Picture& p)
                         d.servedDoors += sc == "door served";
                     }
             }
-            p.items[id] = d;
         }
         Walk(e->FirstChildElement(), p);
     }
@@ -399,6 +412,95 @@ TEST(MapPicture, DoorsMarkedWhereKnown)
     for (const char* name : {"L1", "L2"})
         EXPECT_NE(svg.find(std::string(">") + name + "</text>"), std::string::npos) << name;
     EXPECT_NE(svg.find("class=\"door-name\""), std::string::npos);
+}
+
+// Where in document order the shapes and the marks of a picture come, in its main map and in its close
+// view: a mark (a door, a door's name, a label, what an object shows, a leader, a key number) drawn before
+// a shape may be hidden under it.
+struct DrawOrder {
+    int lastShape = -1, firstMark = -1, marks = 0, servedDoors = 0;
+    int lastLeader = -1, firstText = -1;  // a leader drawn after a label's text may cross it
+};
+
+void Order(const tinyxml2::XMLElement* e, const std::string& view, int& index, std::map<std::string, DrawOrder>& order)
+{
+    static const std::set<std::string> kShapes = {"shape", "heading", "join"};
+    static const std::set<std::string> kMarks = {"door",  "door served", "door-name", "label",
+                                                 "shows", "leader",      "key-number"};
+    for (; e; e = e->NextSiblingElement()) {
+        const int at = index++;
+        const std::string klass = e->Attribute("class") ? e->Attribute("class") : "";
+        const std::string in = std::string(e->Name()) == "g" && (klass == "map" || klass == "close-view") ? klass : view;
+        if (!in.empty()) {
+            DrawOrder& o = order[in];
+            if (kShapes.count(klass)) o.lastShape = at;
+            if (kMarks.count(klass)) {
+                if (o.firstMark < 0) o.firstMark = at;
+                ++o.marks;
+            }
+            o.servedDoors += klass == "door served";
+            if (klass == "leader") o.lastLeader = at;
+            if ((klass == "label" || klass == "shows" || klass == "key-number") && o.firstText < 0) o.firstText = at;
+        }
+        Order(e->FirstChildElement(), in, index, order);
+    }
+}
+
+// The doors, their marks and names, the labels and the key numbers are drawn over every shape: a jetway's
+// head docked at a door hides neither the door's mark nor its name, on the map or in the close view, and
+// no object hides a label; nor does the leader of another label cross one.
+TEST(MapPicture, DoorsAndLabelsDrawnOverTheShapes)
+{
+    struct Row {
+        const char* name;
+        bool crowd;        // eighty cones on the aircraft, most of them numbered in the key
+        int servedClose;   // doors marked as reached in the close view (the user aircraft's)
+    };
+    const Row rows[] = {{"a head docked at each aircraft's front door", false, 1},
+                        {"objects crowding the aircraft", true, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MapScene scene;
+        scene.items = {Item(1, "User", MapKind::UserAircraft, 0, 0, 90), Item(2, "AI", MapKind::AiAircraft, 0, 150)};
+        scene.items[0].doors = {{"L1", 14, -2}, {"L2", -10, -2}};
+        scene.items[1].doors = {{"1L", 10, -1.5}};
+        if (row.crowd) {
+            for (int i = 0; i < 80; ++i)
+                scene.items.push_back(Item(static_cast<simulator::ObjectId>(10 + i), "Cone " + std::to_string(i),
+                                           MapKind::Object, 0.01 * i, 0));
+        } else {
+            // Heading 90: forward is east, left is north. The AI aircraft, beyond the close view, heads north:
+            // its left is west.
+            scene.items.push_back(Item(3, "Jetway", MapKind::Jetway, 14, 20));
+            scene.items.push_back(Item(4, "Jetway Head", MapKind::JetwayPart, 14, 2));
+            scene.items.push_back(Item(5, "Jetway 2", MapKind::Jetway, -20, 160));
+            scene.items.push_back(Item(6, "Jetway 2 Head", MapKind::JetwayPart, -1.5, 160));
+        }
+        const std::string svg = simulator::DrawMap({scene});
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(doc.Parse(svg.c_str(), svg.size()), tinyxml2::XML_SUCCESS);
+        std::map<std::string, DrawOrder> order;
+        int index = 0;
+        Order(doc.RootElement(), "", index, order);
+        for (const char* view : {"map", "close-view"}) {
+            SCOPED_TRACE(view);
+            const DrawOrder& o = order[view];
+            EXPECT_GT(o.marks, 0);
+            EXPECT_GE(o.lastShape, 0);
+            EXPECT_LT(o.lastShape, o.firstMark);
+        }
+        if (row.crowd) {
+            EXPECT_GE(order["map"].lastLeader, 0);  // labels moved off their places
+        }
+        EXPECT_LT(order["map"].lastLeader, order["map"].firstText);
+        EXPECT_EQ(order["map"].servedDoors, row.crowd ? 0 : 2);
+        EXPECT_EQ(order["close-view"].servedDoors, row.servedClose);
+        const Picture p = Parse(svg);
+        ASSERT_TRUE(p.parsed) << p.error;
+        EXPECT_EQ(p.items.at("p0-item-1").doors, 2);
+        EXPECT_EQ(p.items.at("p0-item-2").doors, 1);
+        EXPECT_EQ(p.items.at("p0-item-1").label, "User");
+    }
 }
 
 TEST(MapPicture, PathsThatCannotBeWrittenAreRefused)
