@@ -453,9 +453,9 @@ namespace {
 // A record of a number and a variable-length text, as a write of the definition below sends it.
 std::vector<uint8_t> NumberAndText(double number, const std::string& text, bool terminated)
 {
-    std::vector<uint8_t> record(8);
+    std::vector<uint8_t> record(8 + text.size());
     std::memcpy(record.data(), &number, 8);
-    record.insert(record.end(), text.begin(), text.end());
+    std::copy(text.begin(), text.end(), record.begin() + 8);
     if (terminated) record.push_back(0);
     return record;
 }

@@ -834,7 +834,9 @@ TEST(MapNames, PicturedPartsKeepWhereTheyWereCreated)
     std::map<std::string, std::string> labels;
     for (const MapItem& item : scene.items) {
         labels[item.title] = item.label;
-        if (item.kind == MapKind::UserAircraft) EXPECT_FALSE(item.createdAt);  // the simulator's own
+        if (item.kind == MapKind::UserAircraft) {
+            EXPECT_FALSE(item.createdAt);  // the simulator's own
+        }
     }
     EXPECT_EQ(labels["Quorvath_VELK_JetwayH"], "B22 Jetway Front");
     EXPECT_EQ(labels["Quorvath_VELK_JetwayH_Head"], "B22 Jetway Front head");
