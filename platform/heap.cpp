@@ -60,22 +60,12 @@ HeapReservation ReserveHeap(size_t bytes)
 
     void* block = state.calls.allocate(bytes);
     if (block == nullptr) return result;
+    // Every whole page of the block mapped in at once: one pass in the kernel costs less than a fault for
+    // each page the read touches first (heap.h says why not in 2 MiB pages).
     const auto first = reinterpret_cast<uintptr_t>(block);
     const uintptr_t last = first + bytes;
-    const auto alignUp = [](uintptr_t address, uintptr_t unit) { return (address + unit - 1) & ~(unit - 1); };
-    const auto alignDown = [](uintptr_t address, uintptr_t unit) { return address & ~(unit - 1); };
-    // The whole 2 MiB pages inside the block in large pages, and every whole page of it mapped in: the
-    // first blocks the read takes lie before the first 2 MiB boundary, and they are mapped in too.
-    const uintptr_t largeStart = alignUp(first, kLargePageBytes);
-    const uintptr_t largeEnd = alignDown(last, kLargePageBytes);
-    if (largeEnd > largeStart) {
-        result.largePages =
-            state.calls.madvise(reinterpret_cast<void*>(largeStart), largeEnd - largeStart, MADV_HUGEPAGE) == 0;
-    }
-    // Mapped in now, in 2 MiB pages where the advice was taken, 4 KiB pages elsewhere: either costs less
-    // than the faults of first touches.
-    const uintptr_t pageStart = alignUp(first, kPageBytes);
-    const uintptr_t pageEnd = alignDown(last, kPageBytes);
+    const uintptr_t pageStart = (first + kPageBytes - 1) & ~(kPageBytes - 1);
+    const uintptr_t pageEnd = last & ~(kPageBytes - 1);
     result.populated =
         state.calls.madvise(reinterpret_cast<void*>(pageStart), pageEnd - pageStart, MADV_POPULATE_WRITE) == 0;
     state.calls.release(block);

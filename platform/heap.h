@@ -1,15 +1,16 @@
 // The heap reservation: before a read that keeps a known amount of memory, the process heap is grown once
-// to hold it, backed by 2 MiB pages where the kernel allows, so that the read does not pay a page fault
-// for every 4 KiB it touches first. Called on the main thread (the reload); its settings hold for the process.
+// to hold it and mapped in at once, so that the read does not pay a page fault for every 4 KiB it touches
+// first. Called on the main thread (the reload); its settings hold for the process.
 //
 // On Windows the process heap needs none of this; here (glibc on Linux) it takes three steps:
 //   1. malloc keeps every block in the main heap (no block of its own mapped apart, M_MMAP_MAX 0) and keeps
 //      what is freed there (M_TRIM_THRESHOLD twice the reservation), so a reload finds the memory again;
 //   2. one block of the reservation's size is allocated and freed, which leaves the heap grown by it;
-//   3. before the free, the kernel is advised to back the whole 2 MiB pages inside the block with 2 MiB
-//      pages (MADV_HUGEPAGE) and to map the whole block in at once (MADV_POPULATE_WRITE). Either advice
-//      may be refused (no transparent huge pages, a kernel older than 5.14); the reservation then goes on
-//      without it, quietly.
+//   3. before the free, the kernel is advised to map the whole block in at once (MADV_POPULATE_WRITE).
+//      A kernel older than 5.14 refuses the advice; the reservation then goes on without it, quietly.
+//      The block is not advised to 2 MiB pages (MADV_HUGEPAGE): where transparent huge pages are given
+//      on advice, the kernel compacts memory to find them, and a 300 MB read paid a third of a second
+//      more for it, some starts and not others.
 // The reservation is resident memory from then on, as the read's own memory would be: it is sized from
 // what the read will keep, never more than kHeapReserveMaxBytes, and a smaller reservation after a larger
 // one changes nothing (the larger one's memory is kept; nothing is given back or re-advised).
@@ -22,17 +23,14 @@ namespace platform {
 
 // The largest reservation; a larger request reserves this much.
 constexpr size_t kHeapReserveMaxBytes = size_t{512} * 1024 * 1024;
-// Smaller requests reserve nothing: below one 2 MiB page there is nothing to gain.
+// Smaller requests reserve nothing: below 2 MiB there is nothing to gain.
 constexpr size_t kHeapReserveMinBytes = size_t{2} * 1024 * 1024;
-// A large page: only whole ones inside the block are advised to be large.
-constexpr size_t kLargePageBytes = size_t{2} * 1024 * 1024;
 // A page: the block is mapped in from its first whole page to its last.
 constexpr size_t kPageBytes = 4096;
 
 struct HeapReservation {
     size_t bytes = 0;          // the reservation the heap holds now: the largest so far
     bool grown = false;        // this call grew the heap
-    bool largePages = false;   // this call's block was advised to 2 MiB pages and the kernel took it
     bool populated = false;    // this call's block was mapped in at once
 };
 

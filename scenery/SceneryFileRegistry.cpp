@@ -109,8 +109,8 @@ int32_t SceneryFileRegistry::BuildListsFromXml(int32_t count, SimObjectList& obj
     }
     const platform::HeapReservation reserved = platform::ReserveHeap(HeapBytesForXml(xmlBytes_, largestXmlBytes_));
     if (reserved.grown) {
-        log_.debug("Heap reserved for the XML files: %zu MB (2 MB pages: %s, mapped in: %s).",
-                   reserved.bytes >> 20, reserved.largePages ? "yes" : "no", reserved.populated ? "yes" : "no");
+        log_.debug("Heap reserved for the XML files: %zu MB (mapped in: %s).", reserved.bytes >> 20,
+                   reserved.populated ? "yes" : "no");
     }
     const std::string base = ExecutablePathHelper::GetProgramDataFolder() + xmlFolder_;
     for (const std::string& entry : xmlFiles_) {

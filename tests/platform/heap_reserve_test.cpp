@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
-#include <sys/mman.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -30,10 +29,9 @@ struct Recorder {
         int advice;
     };
     std::vector<Advice> advices;
-    bool refuseLargePages = false;
     bool refusePopulate = false;
     bool refuseAllocation = false;
-    uintptr_t blockAddress = 0x7f0000123450;  // not 2 MiB aligned, as a heap block would be
+    uintptr_t blockAddress = 0x7f0000123450;  // not page aligned, as a heap block would not be
 
     platform::HeapCalls Calls()
     {
@@ -49,8 +47,7 @@ struct Recorder {
         calls.release = [this](void* block) { releases.push_back(block); };
         calls.madvise = [this](void* start, size_t length, int advice) {
             advices.push_back({reinterpret_cast<uintptr_t>(start), length, advice});
-            const bool refused = (advice == MADV_HUGEPAGE && refuseLargePages) ||
-                                 (advice == kPopulateWrite && refusePopulate);
+            const bool refused = advice == kPopulateWrite && refusePopulate;
             if (refused) errno = EINVAL;
             return refused ? -1 : 0;
         };
@@ -133,24 +130,18 @@ TEST(HeapReserve, TrimThresholdIsNeverLoweredBelowAnEarlierReservation)
     }
 }
 
-TEST(HeapReserve, AdvisesTheWholeLargePagesAndMapsInTheWholeBlockThenFreesIt)
+// One advice only: the whole block mapped in, from its first whole page to its last (the read's first
+// blocks lie at its start). Never 2 MiB pages, whose compaction made a large read slower and uneven.
+TEST(HeapReserve, MapsInTheWholeBlockThenFreesIt)
 {
     Recorder recorder;
     platform::ScopedHeapCalls calls(recorder.Calls());
     const platform::HeapReservation result = platform::ReserveHeap(9 * kMiB);
 
-    ASSERT_EQ(recorder.advices.size(), 2u);
+    ASSERT_EQ(recorder.advices.size(), 1u) << "no advice but the mapping in";
     const uintptr_t blockStart = recorder.blockAddress;
     const uintptr_t blockEnd = blockStart + 9 * kMiB;
-    const Recorder::Advice& large = recorder.advices[0];
-    EXPECT_EQ(large.advice, MADV_HUGEPAGE);
-    EXPECT_EQ(large.start % platform::kLargePageBytes, 0u);
-    EXPECT_EQ(large.length, 8 * kMiB) << "the whole large pages inside the block";
-    EXPECT_GE(large.start, blockStart);
-    EXPECT_LE(large.start + large.length, blockEnd);
-    // Mapped in from the block's first whole page to its last: the read's first blocks lie before the
-    // first large page.
-    const Recorder::Advice& populate = recorder.advices[1];
+    const Recorder::Advice& populate = recorder.advices[0];
     EXPECT_EQ(populate.advice, kPopulateWrite);
     EXPECT_EQ(populate.start % platform::kPageBytes, 0u);
     EXPECT_GE(populate.start, blockStart);
@@ -159,46 +150,24 @@ TEST(HeapReserve, AdvisesTheWholeLargePagesAndMapsInTheWholeBlockThenFreesIt)
     EXPECT_LT(blockEnd - (populate.start + populate.length), platform::kPageBytes);
 
     EXPECT_EQ(recorder.releases, std::vector<void*>{reinterpret_cast<void*>(recorder.blockAddress)});
-    EXPECT_TRUE(result.largePages);
     EXPECT_TRUE(result.populated);
 }
 
-// A kernel without transparent huge pages or without MADV_POPULATE_WRITE refuses the advice; the
-// reservation is made all the same, with what the kernel took.
-struct RefusalCase {
-    const char* name;
-    bool refuseLargePages;
-    bool refusePopulate;
-};
-
-class HeapReserveRefusals : public ::testing::TestWithParam<RefusalCase> {};
-
-TEST_P(HeapReserveRefusals, ReservationGoesOnWithoutTheRefusedAdvice)
+// A kernel older than 5.14 refuses MADV_POPULATE_WRITE; the reservation is made all the same.
+TEST(HeapReserve, ReservationGoesOnWhenTheKernelRefusesTheMappingIn)
 {
-    const RefusalCase& row = GetParam();
     Recorder recorder;
-    recorder.refuseLargePages = row.refuseLargePages;
-    recorder.refusePopulate = row.refusePopulate;
+    recorder.refusePopulate = true;
     platform::ScopedHeapCalls calls(recorder.Calls());
 
     const platform::HeapReservation result = platform::ReserveHeap(64 * kMiB);
 
     EXPECT_TRUE(result.grown);
     EXPECT_EQ(result.bytes, 64 * kMiB);
-    EXPECT_EQ(result.largePages, !row.refuseLargePages);
-    EXPECT_EQ(result.populated, !row.refusePopulate);
-    // Populated even without large pages: mapping in at once still spares the faults.
-    ASSERT_EQ(recorder.advices.size(), 2u);
-    EXPECT_EQ(recorder.advices[1].advice, kPopulateWrite);
+    EXPECT_FALSE(result.populated);
     EXPECT_EQ(recorder.releases.size(), 1u) << "the block goes back to the heap whatever the kernel said";
     EXPECT_EQ(platform::ReservedHeapBytes(), 64 * kMiB);
 }
-
-INSTANTIATE_TEST_SUITE_P(Rows, HeapReserveRefusals,
-                         ::testing::Values(RefusalCase{"NoLargePages", true, false},
-                                           RefusalCase{"NoPopulate", false, true},
-                                           RefusalCase{"NeitherAdvice", true, true}),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST(HeapReserve, BlockThatCannotBeAllocatedReservesNothingAndIsTriedAgainLater)
 {
