@@ -13,8 +13,10 @@
 #include "bench/SyntheticWorld.h"
 
 #include "bench/ProgramPump.h"
+#include "app/LogFile.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
+#include "platform/simconnect/Transport.h"
 
 #include "objects/EnviroDataProbe.h"
 #include "objects/SimObjectList.h"
@@ -24,8 +26,9 @@
 #include "scenery/SimObjectsFolderManager.h"
 
 #include <log4cpp/Category.hh>
-#include <log4cpp/FileAppender.hh>
 #include <log4cpp/PatternLayout.hh>
+
+#include <fcntl.h>
 
 #include <cstdio>
 #include <string>
@@ -94,9 +97,59 @@ void Cycle(const bench::SyntheticAirport& airport)
 }
 
 struct ProgramTiming {
-    std::vector<double> first, rebuild;  // milliseconds
+    // Milliseconds: the program's own part of each rebuild (what the goals judge), and the stand-in
+    // simulator's handling of the requests the rebuild sent, which ran inside the program's calls.
+    std::vector<double> first, rebuild;
+    std::vector<double> firstInSimulator, rebuildInSimulator;
     int32_t selected = 0;
     size_t created = 0;
+};
+
+namespace sc = platform::simconnect;
+
+// The stand-in simulator answers each request of an in-process client inside the client's call, before
+// the call returns; a simulator of its own process handles the requests there, after the calls returned.
+// Sessions of this endpoint add up the time spent in the simulator's answers, so that it can be taken
+// out of the program's.
+class TimedEndpoint : public sc::Endpoint {
+public:
+    TimedEndpoint(std::shared_ptr<sc::Endpoint> inner, double& simulatorSeconds)
+        : inner_(std::move(inner)), simulatorSeconds_(simulatorSeconds)
+    {
+    }
+
+    std::unique_ptr<sc::Session> Connect() override
+    {
+        std::unique_ptr<sc::Session> session = inner_->Connect();
+        if (!session) return nullptr;
+        return std::make_unique<TimedSession>(std::move(session), simulatorSeconds_);
+    }
+
+private:
+    class TimedSession : public sc::Session {
+    public:
+        TimedSession(std::unique_ptr<sc::Session> inner, double& simulatorSeconds)
+            : inner_(std::move(inner)), simulatorSeconds_(simulatorSeconds)
+        {
+        }
+        bool Exchange(const sc::Bytes& request, sc::Bytes& reply) override
+        {
+            const double start = bench::WallSeconds();
+            const bool answered = inner_->Exchange(request, reply);
+            simulatorSeconds_ += bench::WallSeconds() - start;
+            return answered;
+        }
+        bool Receive(std::deque<sc::Bytes>& messages) override { return inner_->Receive(messages); }
+        void SetWake(std::function<void()> wake) override { inner_->SetWake(std::move(wake)); }
+        void CutOff(const std::string& why) override { inner_->CutOff(why); }
+
+    private:
+        std::unique_ptr<sc::Session> inner_;
+        double& simulatorSeconds_;
+    };
+
+    std::shared_ptr<sc::Endpoint> inner_;
+    double& simulatorSeconds_;
 };
 
 // The rebuild as the program runs it, around the first sizes airports of the world in root; false when
@@ -105,7 +158,9 @@ bool MeasureProgramRebuilds(const bench::SyntheticWorld& world, size_t sizes, st
 {
     // The program's log, as orvane writes it: every line from DEBUG up into a file.
     log4cpp::Category& rootLog = log4cpp::Category::getRoot();
-    auto* file = new log4cpp::FileAppender("default", (world.root / "bench-VELK.log").string(), false, 0644);
+    const std::string logPath = (world.root / "bench-VELK.log").string();
+    auto* file = new program::LogFileAppender(
+        "default", ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), logPath);
     auto* layout = new log4cpp::PatternLayout();
     layout->setConversionPattern("[%d{%H:%M:%S.%l}] %p %c : %m%n");
     file->setLayout(layout);
@@ -118,6 +173,7 @@ bool MeasureProgramRebuilds(const bench::SyntheticWorld& world, size_t sizes, st
     program::Flags().targetPlatform = "P3Dv4";
     program::Flags().logFolder = "C:\\ProgramData\\Quorvath\\VELK\\log";
     bool ok = true;
+    double simulatorSeconds = 0.0;  // outlives every session that adds to it
     {
         simulator::Simulator sim;
         sim.SetFrameRate(1000.0 / kFrameMs);
@@ -127,6 +183,7 @@ bool MeasureProgramRebuilds(const bench::SyntheticWorld& world, size_t sizes, st
         FSProcess::ReloadAll(false);
         FSProcess::BuildInternalMaps();
         sim.ServeInProcess();
+        sc::SetInProcessEndpoint(std::make_shared<TimedEndpoint>(sc::GetInProcessEndpoint(), simulatorSeconds));
         if (program::Sim().Open() != S_OK) {
             std::fprintf(stderr, "bench_bubble_rebuild: no connection to the in-process simulator\n");
             ok = false;
@@ -148,11 +205,14 @@ bool MeasureProgramRebuilds(const bench::SyntheticWorld& world, size_t sizes, st
                     // The cycle's resets, as a move of the user starts them, then the rebuild itself, timed,
                     // as the module's answer runs it (the answer that follows finds nothing pending).
                     StartCycle(airport);
+                    const double inSimulatorBefore = simulatorSeconds;
                     const double t0 = bench::WallSeconds();
                     FSProcess::UpdateSimBubble(airport.latitude, airport.longitude, kUserAltitudeFeet);
                     const double ms = (bench::WallSeconds() - t0) * 1e3;
+                    const double inSimulatorMs = (simulatorSeconds - inSimulatorBefore) * 1e3;
                     ProgramTiming& timing = out[a % sizes];
-                    (cold ? timing.first : timing.rebuild).push_back(ms);
+                    (cold ? timing.first : timing.rebuild).push_back(ms - inSimulatorMs);
+                    (cold ? timing.firstInSimulator : timing.rebuildInSimulator).push_back(inSimulatorMs);
                     timing.selected = program::Parts().activeObjects->Count();
                     timing.created = Settle(sim, clock, pump);
                     if (timing.selected != airport.objects) {
@@ -167,6 +227,7 @@ bool MeasureProgramRebuilds(const bench::SyntheticWorld& world, size_t sizes, st
         program::Parts().ReleaseAtShutdown();
         program::Parts() = program::Components{};
         program::Flags().Reset();
+        sc::SetInProcessEndpoint(nullptr);
     }
     rootLog.setPriority(log4cpp::Priority::WARN);
     rootLog.removeAppender(file);
@@ -282,8 +343,10 @@ int main()
     bench::GoalTable table("Sim-bubble rebuild out of " + std::to_string(world.objects) +
                            " placed objects: as the program runs it (the removal pass of the objects in the "
                            "simulator, filtering, links, first batch of creations; log at DEBUG into a file; medians "
-                           "of " + std::to_string(kProgramRounds) + "), and the bubble's passes alone (emptying, "
-                           "filtering with jetway configuration, links; sizes in turn; medians)");
+                           "of " + std::to_string(kProgramRounds) + "; the stand-in simulator's handling of the "
+                           "requests, which it does inside the program's calls, taken out and shown apart), and the "
+                           "bubble's passes alone (emptying, filtering with jetway configuration, links; sizes in "
+                           "turn; medians)");
     int goals = 0;
     for (size_t a = 0; a < timings.size(); ++a) {
         const Timing& t = timings[a];
@@ -299,6 +362,8 @@ int main()
             table.Info("first rebuild (jetway.cfg from disk), " + size, first, "ms", 3);
             table.Info("rebuild, " + size, rebuild, "ms", 3);
         }
+        table.Info("  the simulator's handling of its requests, first", bench::Median(p.firstInSimulator), "ms", 3);
+        table.Info("  the simulator's handling of its requests", bench::Median(p.rebuildInSimulator), "ms", 3);
         table.Info("  objects in the simulator after it (parts included)", static_cast<double>(p.created), "", 0);
         table.Info("  the bubble's passes alone, first", t.first, "ms", 3);
         table.Info("  the bubble's passes alone", t.rebuild, "ms", 3);
