@@ -316,66 +316,117 @@ void LogLoadFailure(const std::string& path, const XMLDocument& document, const 
 }
 
 // The elements a placement file may hold, by parent: the feature elements stand in a Model and directly
-// in a Group. An element absent here as a parent holds no elements. The children of Debug are not read.
-// Each parent's children are found once per parent and a child is checked against that short list only.
-constexpr const char* kFeatureElements[] = {
-    "GroundPolygonShift",    "VariableDrivenRotation", "ConditionalVisibility", "ControllableAnimation",
-    "TriggerableAnimation", "TriggerableVisibility",  "RandomizedVisibility",
-};
-constexpr const char* kRootChildren[] = {"Debug", "TargetSim", "SimObject", "Group", "Stand",
-                                         "SimBubbleUpdateProtectionZone"};
-constexpr const char* kSimObjectChildren[] = {"TargetSim", "Placement", "Model"};
-constexpr const char* kHolderChildren[] = {"SimObject"};  // of a Stand; a Group adds the feature elements
-constexpr const char* kModelChildren[] = {"TargetSim", "EnvironmentalDataProbe", "DensityAltitudeDisplay", "Jetway",
-                                          "VDGS"};  // and the feature elements
-constexpr const char* kVdgsChildren[] = {"DebugTape", "Stop"};
-constexpr const char* kConditionalVisibilityChildren[] = {"Condition"};
-constexpr const char* kTriggerableAnimationChildren[] = {"Sound"};
-
-// The children one parent may hold: a list of its own, and the feature elements when it holds them.
-struct KnownChildren {
-    std::span<const char* const> own;
-    bool features = false;
+// in a Group. An element that holds no elements here has an empty set. The children of Debug are not read.
+// Each name is told by its first letter and at most a few whole compares.
+enum class Element : uint8_t {
+    Other,  // a name the reader does not know
+    Velk, Debug, TargetSim, SimObject, Group, Stand, ProtectionZone, Placement, Model, Probe,
+    DensityAltitudeDisplay, Jetway, Vdgs, DebugTape, Stop, Condition, Sound,
+    GroundPolygonShift, VariableDrivenRotation, ConditionalVisibility, ControllableAnimation,
+    TriggerableAnimation, TriggerableVisibility, RandomizedVisibility,
 };
 
-KnownChildren KnownChildrenOf(const char* parent)
-{
-    if (NameIs(parent, "SimObject")) return {kSimObjectChildren};
-    if (NameIs(parent, "Model")) return {kModelChildren, true};
-    if (NameIs(parent, "VELK")) return {kRootChildren};
-    if (NameIs(parent, "Group")) return {kHolderChildren, true};
-    if (NameIs(parent, "Stand")) return {kHolderChildren};
-    if (NameIs(parent, "VDGS")) return {kVdgsChildren};
-    if (NameIs(parent, "ConditionalVisibility")) return {kConditionalVisibilityChildren};
-    if (NameIs(parent, "TriggerableAnimation")) return {kTriggerableAnimationChildren};
-    return {};
-}
+struct NamedElement {
+    const char* name;
+    Element element;
+};
 
-bool IsOneOf(const char* name, std::span<const char* const> names)
+// Candidates share the name's first letter, so the compare starts after it.
+Element MatchAfterFirst(const char* name, std::initializer_list<NamedElement> candidates)
 {
-    for (const char* known : names) {
-        if (NameIs(name, known)) return true;
+    for (const NamedElement& candidate : candidates) {
+        if (std::strcmp(name + 1, candidate.name + 1) == 0) return candidate.element;
     }
-    return false;
+    return Element::Other;
 }
 
-bool IsKnownChild(const KnownChildren& known, const char* child)
+Element ElementOf(const char* name)
 {
-    return IsOneOf(child, known.own) || (known.features && IsOneOf(child, kFeatureElements));
+    using E = Element;
+    switch (name[0]) {
+    case 'C':
+        return MatchAfterFirst(name, {{"Condition", E::Condition},
+                                      {"ConditionalVisibility", E::ConditionalVisibility},
+                                      {"ControllableAnimation", E::ControllableAnimation}});
+    case 'D':
+        return MatchAfterFirst(name, {{"Debug", E::Debug},
+                                      {"DebugTape", E::DebugTape},
+                                      {"DensityAltitudeDisplay", E::DensityAltitudeDisplay}});
+    case 'E': return MatchAfterFirst(name, {{"EnvironmentalDataProbe", E::Probe}});
+    case 'G':
+        return MatchAfterFirst(name, {{"Group", E::Group}, {"GroundPolygonShift", E::GroundPolygonShift}});
+    case 'J': return MatchAfterFirst(name, {{"Jetway", E::Jetway}});
+    case 'M': return MatchAfterFirst(name, {{"Model", E::Model}});
+    case 'P': return MatchAfterFirst(name, {{"Placement", E::Placement}});
+    case 'R': return MatchAfterFirst(name, {{"RandomizedVisibility", E::RandomizedVisibility}});
+    case 'S':
+        return MatchAfterFirst(name, {{"SimObject", E::SimObject},
+                                      {"Stand", E::Stand},
+                                      {"SimBubbleUpdateProtectionZone", E::ProtectionZone},
+                                      {"Stop", E::Stop},
+                                      {"Sound", E::Sound}});
+    case 'T':
+        return MatchAfterFirst(name, {{"TargetSim", E::TargetSim},
+                                      {"TriggerableAnimation", E::TriggerableAnimation},
+                                      {"TriggerableVisibility", E::TriggerableVisibility}});
+    case 'V':
+        return MatchAfterFirst(name, {{"VELK", E::Velk},
+                                      {"VDGS", E::Vdgs},
+                                      {"VariableDrivenRotation", E::VariableDrivenRotation}});
+    default: return E::Other;
+    }
+}
+
+using ElementSet = uint32_t;
+
+constexpr ElementSet Set(std::initializer_list<Element> elements)
+{
+    ElementSet set = 0;
+    for (Element element : elements) set |= ElementSet{1} << static_cast<unsigned>(element);
+    return set;
+}
+
+constexpr bool Holds(ElementSet set, Element element)
+{
+    return element != Element::Other && (set & (ElementSet{1} << static_cast<unsigned>(element))) != 0;
+}
+
+constexpr ElementSet kFeatureElements =
+    Set({Element::GroundPolygonShift, Element::VariableDrivenRotation, Element::ConditionalVisibility,
+         Element::ControllableAnimation, Element::TriggerableAnimation, Element::TriggerableVisibility,
+         Element::RandomizedVisibility});
+
+ElementSet ChildrenOf(Element parent)
+{
+    using E = Element;
+    switch (parent) {
+    case E::Velk: return Set({E::Debug, E::TargetSim, E::SimObject, E::Group, E::Stand, E::ProtectionZone});
+    case E::SimObject: return Set({E::TargetSim, E::Placement, E::Model});
+    case E::Model:
+        return Set({E::TargetSim, E::Probe, E::DensityAltitudeDisplay, E::Jetway, E::Vdgs}) | kFeatureElements;
+    case E::Group: return Set({E::SimObject}) | kFeatureElements;
+    case E::Stand: return Set({E::SimObject});
+    case E::Vdgs: return Set({E::DebugTape, E::Stop});
+    case E::ConditionalVisibility: return Set({E::Condition});
+    case E::TriggerableAnimation: return Set({E::Sound});
+    default: return 0;
+    }
 }
 
 // An element the reader does not know is a slip (a misspelt name, a feature put where it is not read):
 // one WARN with file and line each; what it holds is not looked at.
-void WarnUnknownElements(const XMLElement* parent, const std::string& path)
+void WarnUnknownElements(const XMLElement* parent, Element parentElement, const std::string& path)
 {
-    if (NameIs(parent->Name(), "Debug")) return;
-    const KnownChildren known = KnownChildrenOf(parent->Name());
+    if (parentElement == Element::Debug) return;
+    const ElementSet known = ChildrenOf(parentElement);
     for (const XMLElement* child = parent->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (IsKnownChild(known, child->Name())) {
-            WarnUnknownElements(child, path);
+        const char* const name = child->Name();
+        const Element element = ElementOf(name);
+        if (Holds(known, element)) {
+            WarnUnknownElements(child, element, path);
         } else {
             Log().warn("'%s' line %d: unknown element '%s' in '%s' is ignored!", path.c_str(), child->GetLineNum(),
-                       Shown(child->Name()).c_str(), parent->Name());
+                       Shown(name).c_str(), parent->Name());
         }
     }
 }
@@ -400,7 +451,7 @@ bool VdgsAircraftCodes(std::string_view rawToken, std::vector<int32_t>& codes)
 {
     const std::string_view trimmed = Trimmed(rawToken);
     // Every name below is short; a longer token names nothing.
-    char upper[16];
+    char upper[16] = {};  // zeroed: only the token's bytes are read, which GCC cannot see
     const bool fits = trimmed.size() <= sizeof upper;
     if (fits) {
         for (size_t i = 0; i < trimmed.size(); ++i) {
@@ -642,7 +693,7 @@ int32_t PlacementReader::ReadDocumentContent(int32_t runningCount, const std::st
         return runningCount;
     }
 
-    WarnUnknownElements(root, path);
+    WarnUnknownElements(root, Element::Velk, path);
 
     // Room for one entry per SimObject element; several placements grow the list further.
     int32_t elements = objects.Count() + CountChildElements(root, "SimObject");
