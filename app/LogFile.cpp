@@ -5,10 +5,12 @@
 
 #include <log4cpp/Layout.hh>
 #include <log4cpp/LoggingEvent.hh>
+#include <log4cpp/Priority.hh>
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +22,31 @@ std::string LogLineText(const std::string& message)
     text = text.substr(0, kMaxLogMessageBytes);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     return EscapedText(text);
+}
+
+std::string LogLineLayout::format(const log4cpp::LoggingEvent& event)
+{
+    const time_t seconds = event.timeStamp.getSeconds();
+    tm local{};
+    localtime_r(&seconds, &local);
+    // "[HH:MM:SS.mmm] ", each field in its range and written with its leading zeros.
+    const int milliseconds = event.timeStamp.getMilliSeconds();
+    const auto two = [](char* at, int value) {
+        at[0] = static_cast<char>('0' + value / 10);
+        at[1] = static_cast<char>('0' + value % 10);
+    };
+    char stamp[] = "[00:00:00.000] ";
+    two(stamp + 1, local.tm_hour);
+    two(stamp + 4, local.tm_min);
+    two(stamp + 7, local.tm_sec);
+    stamp[10] = static_cast<char>('0' + milliseconds / 100);
+    two(stamp + 11, milliseconds % 100);
+    const std::string& priority = log4cpp::Priority::getPriorityName(event.priority);
+    std::string line;
+    line.reserve(sizeof stamp + priority.size() + event.categoryName.size() + event.message.size() + 5);
+    line.append(stamp).append(priority).append(1, ' ').append(event.categoryName).append(" : ");
+    line.append(event.message).append(1, '\n');
+    return line;
 }
 
 LogFileAppender::LogFileAppender(const std::string& name, int fd, std::string path)

@@ -3,6 +3,7 @@
 // Any thread may log; the write of one line is one call.
 #pragma once
 
+#include <log4cpp/Layout.hh>
 #include <log4cpp/LayoutAppender.hh>
 
 #include <atomic>
@@ -18,6 +19,14 @@ constexpr std::size_t kMaxLogMessageBytes = 4096;
 // out (the layout ends the line), cut at kMaxLogMessageBytes, every other control or non-ASCII byte
 // escaped as \xNN.
 std::string LogLineText(const std::string& message);
+
+// The log line's layout, "[HH:MM:SS.mmm] PRIORITY category : message" and a line end in local time: the
+// very text of log4cpp's PatternLayout "[%d{%H:%M:%S.%l}] %p %c : %m%n", made without its stream, which
+// cost more than the rest of a line's way to the file.
+class LogLineLayout : public log4cpp::Layout {
+public:
+    std::string format(const log4cpp::LoggingEvent& event) override;
+};
 
 class LogFileAppender : public log4cpp::LayoutAppender {
 public:

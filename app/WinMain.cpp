@@ -37,7 +37,6 @@
 #include <cstring>
 
 #include <log4cpp/Category.hh>
-#include <log4cpp/PatternLayout.hh>
 #include <log4cpp/Priority.hh>
 
 #include <new>
@@ -69,8 +68,7 @@ void SetUpLog()
         return;
     }
     auto* appender = new program::LogFileAppender("default", fd, file);
-    auto* layout = new log4cpp::PatternLayout();
-    layout->setConversionPattern("[%d{%H:%M:%S.%l}] %p %c : %m%n");
+    auto* layout = new program::LogLineLayout();
     appender->setLayout(layout);
 
     for (const char* name : {"VELK.XML", "VELK.ACFTEXITS", "VELK.ACFTPARAMS", "VELK.SETTINGS", "VELK.FOLDERMANAGER",

@@ -26,7 +26,6 @@
 #include "scenery/SimObjectsFolderManager.h"
 
 #include <log4cpp/Category.hh>
-#include <log4cpp/PatternLayout.hh>
 
 #include <fcntl.h>
 
@@ -161,8 +160,7 @@ bool MeasureProgramRebuilds(const bench::SyntheticWorld& world, size_t sizes, st
     const std::string logPath = (world.root / "bench-VELK.log").string();
     auto* file = new program::LogFileAppender(
         "default", ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), logPath);
-    auto* layout = new log4cpp::PatternLayout();
-    layout->setConversionPattern("[%d{%H:%M:%S.%l}] %p %c : %m%n");
+    auto* layout = new program::LogLineLayout();
     file->setLayout(layout);
     rootLog.addAppender(file);
     rootLog.setPriority(log4cpp::Priority::DEBUG);

@@ -1,5 +1,6 @@
 #include "foundation/StringUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -153,14 +154,21 @@ double LeadingDoubleOrZero(const std::string& text) {
 std::string EscapedText(std::string_view text, std::size_t fieldBytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const std::string_view field = text.substr(0, fieldBytes);
-    std::string escaped;
-    escaped.reserve(field.size());
-    for (const char c : field) {
+    const auto printable = [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte <= 0x7E) {
-            escaped += c;
+        return byte >= 0x20 && byte <= 0x7E;
+    };
+    // Most texts are printable throughout: their printable start is copied whole.
+    const auto first = std::find_if_not(field.begin(), field.end(), printable);
+    std::string escaped(field.begin(), first);
+    if (first == field.end()) return escaped;
+    escaped.reserve(field.size() + 8);
+    for (auto it = first; it != field.end(); ++it) {
+        if (printable(*it)) {
+            escaped += *it;
             continue;
         }
+        const auto byte = static_cast<unsigned char>(*it);
         escaped += "\\x";
         escaped += kHex[byte >> 4];
         escaped += kHex[byte & 0x0F];

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <log4cpp/Category.hh>
+#include <log4cpp/LoggingEvent.hh>
 #include <log4cpp/PatternLayout.hh>
+#include <log4cpp/Priority.hh>
+#include <log4cpp/TimeStamp.hh>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,9 +29,7 @@ public:
     LogTo(const char* name, int fd) : category_(log4cpp::Category::getInstance(name))
     {
         auto* appender = new program::LogFileAppender(name, fd, "VELK.log");
-        auto* layout = new log4cpp::PatternLayout();
-        layout->setConversionPattern("[%d{%H:%M:%S.%l}] %p %c : %m%n");
-        appender->setLayout(layout);
+        appender->setLayout(new program::LogLineLayout());
         category_.setAdditivity(false);
         category_.setPriority(log4cpp::Priority::DEBUG);
         category_.addAppender(appender);
@@ -77,6 +78,42 @@ TEST(LogFile, TextsFromOutsideCanNeitherBreakNorForgeALine)
     EXPECT_NE(lines[2].find(" : Process Watchdog CreateTimerQueue failed (5)"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[2].substr(lines[2].size() - 3), "(5)");
     EXPECT_EQ(lines[3].substr(lines[3].find(" : ") + 3), std::string(program::kMaxLogMessageBytes, 'x'));
+}
+
+// orvane's layout writes what log4cpp's PatternLayout writes with the program's pattern, byte for byte:
+// every priority (and a value between them), the root's empty category name, messages with the pattern's
+// own characters, and stamps across the day and the millisecond's range.
+TEST(LogFile, TheLayoutWritesWhatThePatternLayoutWrites)
+{
+    log4cpp::PatternLayout pattern;
+    pattern.setConversionPattern("[%d{%H:%M:%S.%l}] %p %c : %m%n");
+    program::LogLineLayout layout;
+    struct Case {
+        const char* category;
+        const char* message;
+        int priority;
+        unsigned int seconds;
+        unsigned int microseconds;
+    };
+    const Case cases[] = {
+        {"VELK.FSLOOP", " - SimObject 'A:B' [Cone]. ID: 7", log4cpp::Priority::INFO, 1765500000, 123456},
+        {"", "Terminate VELK.", log4cpp::Priority::INFO, 1765500000, 0},
+        {"VELK.XML", "100% %s %d {x} [y]", log4cpp::Priority::DEBUG, 1765497600, 7000},
+        {"VELK.API", "", log4cpp::Priority::WARN, 1765540799, 999999},
+        {"VELK", "a", log4cpp::Priority::ERROR, 0, 45000},
+        {"VELK", "b", log4cpp::Priority::FATAL, 86399, 1000},
+        {"VELK", "c", log4cpp::Priority::NOTICE, 3600, 999},
+        {"VELK", "d", log4cpp::Priority::CRIT, 43200, 500000},
+        {"VELK", "e", log4cpp::Priority::ALERT, 1, 1},
+        {"VELK", "f", log4cpp::Priority::EMERG, 2, 2},
+        {"VELK", "g", log4cpp::Priority::NOTSET, 3, 3},
+        {"VELK", "h", 650, 4, 4},
+    };
+    for (const Case& c : cases) {
+        log4cpp::LoggingEvent event(c.category, c.message, "", c.priority);
+        event.timeStamp = log4cpp::TimeStamp(c.seconds, c.microseconds);
+        EXPECT_EQ(layout.format(event), pattern.format(event)) << c.message;
+    }
 }
 
 // A full disk: every write fails; standard error hears of it once, and logging goes on without harm.
