@@ -29,22 +29,30 @@ std::string LogLineLayout::format(const log4cpp::LoggingEvent& event)
     const time_t seconds = event.timeStamp.getSeconds();
     tm local{};
     localtime_r(&seconds, &local);
-    // "[HH:MM:SS.mmm] ", each field in its range and written with its leading zeros.
+    // "[HH:MM:SS.mmm] ", each field written with its leading zeros.
     const int milliseconds = event.timeStamp.getMilliSeconds();
     const auto two = [](char* at, int value) {
         at[0] = static_cast<char>('0' + value / 10);
         at[1] = static_cast<char>('0' + value % 10);
     };
-    char stamp[] = "[00:00:00.000] ";
+    char stamp[] = "[00:00:00.";
     two(stamp + 1, local.tm_hour);
     two(stamp + 4, local.tm_min);
     two(stamp + 7, local.tm_sec);
-    stamp[10] = static_cast<char>('0' + milliseconds / 100);
-    two(stamp + 11, milliseconds % 100);
+    // A stamp made by hand may hold a second or more of microseconds: all their milliseconds are written.
+    char millis[16] = "000";
+    if (milliseconds >= 0 && milliseconds <= 999) {
+        millis[0] = static_cast<char>('0' + milliseconds / 100);
+        two(millis + 1, milliseconds % 100);
+    } else {
+        std::snprintf(millis, sizeof millis, "%03d", milliseconds);
+    }
     const std::string& priority = log4cpp::Priority::getPriorityName(event.priority);
     std::string line;
-    line.reserve(sizeof stamp + priority.size() + event.categoryName.size() + event.message.size() + 5);
-    line.append(stamp).append(priority).append(1, ' ').append(event.categoryName).append(" : ");
+    line.reserve(sizeof stamp + sizeof millis + priority.size() + event.categoryName.size() +
+                 event.message.size() + 6);
+    line.append(stamp).append(millis).append("] ").append(priority).append(1, ' ');
+    line.append(event.categoryName).append(" : ");
     line.append(event.message).append(1, '\n');
     return line;
 }

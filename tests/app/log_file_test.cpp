@@ -82,7 +82,7 @@ TEST(LogFile, TextsFromOutsideCanNeitherBreakNorForgeALine)
 
 // orvane's layout writes what log4cpp's PatternLayout writes with the program's pattern, byte for byte:
 // every priority (and a value between them), the root's empty category name, messages with the pattern's
-// own characters, and stamps across the day and the millisecond's range.
+// own characters, and stamps across the day and the millisecond's range (and beyond it).
 TEST(LogFile, TheLayoutWritesWhatThePatternLayoutWrites)
 {
     log4cpp::PatternLayout pattern;
@@ -108,6 +108,7 @@ TEST(LogFile, TheLayoutWritesWhatThePatternLayoutWrites)
         {"VELK", "f", log4cpp::Priority::EMERG, 2, 2},
         {"VELK", "g", log4cpp::Priority::NOTSET, 3, 3},
         {"VELK", "h", 650, 4, 4},
+        {"VELK", "a stamp made with a second and a half of microseconds", log4cpp::Priority::INFO, 5, 1500000},
     };
     for (const Case& c : cases) {
         log4cpp::LoggingEvent event(c.category, c.message, "", c.priority);
