@@ -21,8 +21,7 @@ constexpr std::size_t kMaxLogMessageBytes = 4096;
 std::string LogLineText(const std::string& message);
 
 // The log line's layout, "[HH:MM:SS.mmm] PRIORITY category : message" and a line end in local time: the
-// very text of log4cpp's PatternLayout "[%d{%H:%M:%S.%l}] %p %c : %m%n", made without its stream, which
-// cost more than the rest of a line's way to the file.
+// very text of log4cpp's PatternLayout "[%d{%H:%M:%S.%l}] %p %c : %m%n", made without a stream per line.
 class LogLineLayout : public log4cpp::Layout {
 public:
     std::string format(const log4cpp::LoggingEvent& event) override;

@@ -9,8 +9,8 @@
 //   3. before the free, the kernel is advised to map the whole block in at once (MADV_POPULATE_WRITE).
 //      A kernel older than 5.14 refuses the advice; the reservation then goes on without it, quietly.
 //      The block is not advised to 2 MiB pages (MADV_HUGEPAGE): where transparent huge pages are given
-//      on advice, the kernel compacts memory to find them, and a 300 MB read paid a third of a second
-//      more for it, some starts and not others.
+//      on advice, the kernel compacts memory to find them, and a read of 275 MB paid 0.4 to 1 s of
+//      system time more for it in some starts and not in others.
 // The reservation is resident memory from then on, as the read's own memory would be: it is sized from
 // what the read will keep, never more than kHeapReserveMaxBytes, and a smaller reservation after a larger
 // one changes nothing (the larger one's memory is kept; nothing is given back or re-advised).

@@ -326,15 +326,15 @@ enum class Element : uint8_t {
     TriggerableAnimation, TriggerableVisibility, RandomizedVisibility,
 };
 
-struct NamedElement {
+struct ElementName {
     const char* name;
     Element element;
 };
 
 // Candidates share the name's first letter, so the compare starts after it.
-Element MatchAfterFirst(const char* name, std::initializer_list<NamedElement> candidates)
+Element MatchAfterFirst(const char* name, std::initializer_list<ElementName> candidates)
 {
-    for (const NamedElement& candidate : candidates) {
+    for (const ElementName& candidate : candidates) {
         if (std::strcmp(name + 1, candidate.name + 1) == 0) return candidate.element;
     }
     return Element::Other;
@@ -386,9 +386,10 @@ constexpr ElementSet Set(std::initializer_list<Element> elements)
     return set;
 }
 
+// No set holds Element::Other.
 constexpr bool Holds(ElementSet set, Element element)
 {
-    return element != Element::Other && (set & (ElementSet{1} << static_cast<unsigned>(element))) != 0;
+    return (set & (ElementSet{1} << static_cast<unsigned>(element))) != 0;
 }
 
 constexpr ElementSet kFeatureElements =

@@ -298,8 +298,8 @@ private:
 
     // The aircraft, then the joins and the objects on top of them; then the aircraft's doors, over the
     // jetway heads that stand at them, and on the main map the labels' leaders and the labels over
-    // everything, so that no shape and no leader hides a door, its mark or a name. The close view draws what lies within its square, without labels
-    // (each item keeps its title as a tooltip).
+    // everything, so that no shape and no leader hides a door, its mark or a name. The close view draws
+    // what lies within its square, without labels (each item keeps its title as a tooltip).
     void DrawItems(const View& view, bool close)
     {
         auto within = [&](size_t slot) {
