@@ -462,6 +462,13 @@ std::string FailureText(uint32_t mask)
     return text;
 }
 
+// An automatic docking's jetway that has no solution for the door.
+void SayCannotReach(SimObject& jetway, const AIObject& ai, const std::string& door)
+{
+    program::SayJetwayCannotReach("[JETWAY CONTROL SYSTEM:AI]", "'" + ai.GetTitle() + "'", jetway.GetStandData(),
+                                  jetway.GetNameSuffix(), door);
+}
+
 // The static model (current) stands for the operable model 1: solve with model 1's jetway.
 bool DecideStaticJetway(SimObject& object, AIObject& ai, const std::string& door, bool skipStaticSwitch)
 {
@@ -478,6 +485,7 @@ bool DecideStaticJetway(SimObject& object, AIObject& ai, const std::string& door
             if (text.size() >= 4 && text.compare(text.size() - 4, 4, " // ") == 0) text.resize(text.size() - 4);
             LoopLog().warn("[AI DETECTION] >>> IKErrCode as text: '%s'", text.c_str());
         }
+        SayCannotReach(object, ai, door);
         return false;
     }
     if (IsDebugMode())
@@ -535,6 +543,7 @@ bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, b
             LoopLog().warn("[AI DETECTION] Jetway '%s' cannot be docked to (AI: %s) [IKErrCode=%d]",
                            jetway->GetNameSuffix().c_str(), ai.GetTitle().c_str(), static_cast<int>(mask));
             if (IsDebugMode()) LoopLog().warn("[AI DETECTION] => IKErrCode as text: %s", FailureText(mask).c_str());
+            if (!apiRequest) SayCannotReach(*jetway, ai, door);
             if (!apiRequest) InjectSimObject(jetway, kUndockableReason);
             return false;
         }

@@ -136,6 +136,20 @@ void SayNoJetwayServes(const std::string& tag, const std::string& aircraft, cons
                    tag.c_str(), standName.c_str(), aircraft.c_str(), doorList.c_str(), indexList.c_str());
 }
 
+void SayJetwayCannotReach(const std::string& tag, const std::string& aircraft, const StandData& stand,
+                          const std::string& jetway, const std::string& door)
+{
+    const std::string standName =
+        stand.GetAirportIcao() + " " + stand.GetGateName() + " " + std::to_string(stand.GetParkingNumber());
+    // "reach|" keeps these keys apart from those of the line above.
+    if (!Flags().unservedDockings.insert("reach|" + aircraft + "|" + standName + "|" + jetway + "|" + door).second)
+        return;
+    LoopLog().info("%s Jetway '%s' of stand %s cannot reach door %s of %s from where it stands: it does not dock "
+                   "there. A stand's only jetway serves door 2L; of several, each serves the door of its "
+                   "MultiIndex's number (MultiIndex 3: 1L Upper).",
+                   tag.c_str(), jetway.c_str(), standName.c_str(), door.c_str(), aircraft.c_str());
+}
+
 std::string StandKey(const StandData& stand)
 {
     return stand.GetAirportIcao() + ":" + stand.GetGateName() + ":" + std::to_string(stand.GetParkingNumber()) + ":" +

@@ -63,6 +63,11 @@ void SendCreationFinished();
 // aircraft (with its doors) and stand.
 void SayNoJetwayServes(const std::string& tag, const std::string& aircraft, const std::vector<std::string>& doors,
                        const StandData& stand, const std::vector<int32_t>& multiIndices);
+// A jetway that a docking pairs with a door but that cannot reach the door from where it stands does not
+// move, which a user who placed the stand sees without a reason either: one INFO line (tag, then the text)
+// names the stand, the jetway and the door, once per aircraft, stand, jetway and door.
+void SayJetwayCannotReach(const std::string& tag, const std::string& aircraft, const StandData& stand,
+                          const std::string& jetway, const std::string& door);
 
 // ICAO, gate name, parking number, custom designator and custom number of a stand, joined by ":".
 std::string StandKey(const StandData& stand);

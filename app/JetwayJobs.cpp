@@ -250,12 +250,21 @@ bool DockUserJetways(int32_t origin)
         std::vector<int32_t> indices(info.multiIndices, info.multiIndices + info.Entries());
         if (info.count > 0) program::SayNoJetwayServes("[JETWAY CONTROL SYSTEM]", "the user aircraft", doors, stand, indices);
     }
+    // A jetway with its configuration that finds no solution for its door cannot reach the door (one without
+    // the configuration has its own line).
+    const auto operate = [&](SimObject& object, const std::string& door) {
+        if (OperateJetwayForUser(object, door, true)) return true;
+        if (const Jetway* jetway = CurrentJetway(object); jetway && jetway->HasConfig())
+            program::SayJetwayCannotReach("[JETWAY CONTROL SYSTEM]", "the user aircraft", stand, object.GetNameSuffix(),
+                                          door);
+        return false;
+    };
     const bool single = pairs.size() == 1;
     for (const auto& [id, door] : pairs) {
         SimObject* object = FindActiveObject(id);
         if (!object || !CurrentJetway(*object) || CurrentJetway(*object)->IsMoving() || object->IsRecreatePending())
             break;
-        const bool solved = OperateJetwayForUser(*object, door, true);
+        const bool solved = operate(*object, door);
         const bool useAlternative =
             single && alternative != 0 && handler->StandJetwaysCross(stand, *parts.activeObjects);
         if (solved && !useAlternative) {
@@ -268,7 +277,7 @@ bool DockUserJetways(int32_t origin)
         if (single && alternative != 0) {
             SimObject* other = FindActiveObject(alternative);
             if (!other) break;
-            if (OperateJetwayForUser(*other, door, true)) user->SelectExit(door, static_cast<int32_t>(alternative));
+            if (operate(*other, door)) user->SelectExit(door, static_cast<int32_t>(alternative));
         }
     }
     const bool started = TriggerJetway(origin);

@@ -164,7 +164,8 @@ struct State {
     int32_t lastMainMenuRequest = -1;
     // Packet id of a reachability probe -> the probed jetway's object id.
     std::map<DWORD, DWORD> reachabilityProbes;
-    // Aircraft and stands whose docking found no jetway for any door, each said once ("doors|stand").
+    // Aircraft and stands whose docking found no jetway for any door ("aircraft|doors|stand"), or a jetway
+    // that cannot reach its door ("reach|aircraft|stand|jetway|door"), each said once.
     std::set<std::string> unservedDockings;
     // Lines that peers caused (the simulator's messages, API requests, other clients' events), by text:
     // how often each came.

@@ -2,7 +2,9 @@
 // pier B stand B22 and shuts down, its two jetways dock one job at a time (also with a CRJ-700 at B21 and
 // with a slow module); at clearance they undock and pushing back frees the stand; an aircraft that vanishes
 // while its jetway moves has the job aborted (while undocking, the undocking ends); the detection toggle
-// from the add-on menu waits for the running jobs.
+// from the add-on menu waits for the running jobs. Also the 737-800 at the sample machine's guide's stand
+// B31 (read from the guide), added to the machine.
+#include "tests/app/GuideExamples.h"
 #include "tests/app/ProgramHarness.h"
 
 #include "guidance/StandTextMenu.h"
@@ -268,6 +270,73 @@ TEST_F(AiDayFourDoors, ADockingNoJetwayCanServeSaysWhyOnce)
                                   "docks."),
               1);
 }
+
+struct GuideStandCase {
+    const char* name;
+    const char* jetwayPlacement;  // where the stand's lone jetway stands
+    const char* door;             // the door it docks to
+    int reachLines;               // lines that it cannot reach a door
+    bool chosenByUser;            // the user chose the stand first: its jetway stands as its operable model
+};
+
+// The guide's stand B31 in a file of its own beside pier B's; the 737-800 assigned to it shuts down on its
+// stop. As the guide writes it, the lone jetway docks to door 2L. Placed beside door 1L, it cannot reach
+// 2L: one INFO line says so, and the jetway docks to door 1L instead, whether it stood as its static model
+// or, on the user's chosen stand, as its operable one.
+class AiDayGuideStand : public AiDay, public ::testing::WithParamInterface<GuideStandCase> {
+protected:
+    void SetUp() override
+    {
+        const std::string stand =
+            guide::Replaced(guide::StandB31(), guide::kB31JetwayPlacement, GetParam().jetwayPlacement);
+        ASSERT_FALSE(stand.empty());
+        program.AddFile(guide::kB31File, stand);
+        AiDay::SetUp();
+    }
+};
+
+TEST_P(AiDayGuideStand, TheParkedAircraftGetsTheLoneJetwayWhereItReaches)
+{
+    const GuideStandCase& c = GetParam();
+    if (c.chosenByUser) {
+        StandTextMenu& stands = program::StandMenu();
+        stands.OnSelect("XVLK:GATE_B");
+        stands.SetSelectedStandNumber(31);
+        FSProcess::ActivateStandVdgs(true);
+        stands.BackupSelection();
+        program.RunWithModule(1000);
+        SimObject* jetway = program::Parts().activeObjects->FindByName("XVLK_B31:B31 Jetway");
+        ASSERT_TRUE(jetway && jetway->GetCurrentModelIndex() == 1);
+    }
+    simulator::AiAircraft b738 = AtB22("shutdown");
+    b738.parking = "GATE_B 31, GATE_MEDIUM";
+    b738.latitude = kB22DisplayLatitude - (guide::kB31StopMetres + kB738NoseXFt * kFt) / kMetresPerDegree;
+    b738.longitude = guide::kB31Longitude;
+    const simulator::ObjectId ai = program.Sim().AddAiAircraft(b738);
+    program.RunWithModule(60000);
+
+    SimObject* jetway = program::Parts().activeObjects->FindByName("XVLK_B31:B31 Jetway");
+    ASSERT_NE(jetway, nullptr);
+    ASSERT_NE(Current(*jetway), nullptr);
+    EXPECT_TRUE(Current(*jetway)->IsDocked());
+    EXPECT_EQ(program.Log().Count("INFO VELK.FSLOOP : [JETWAY JOB] Jetway 'B31 Jetway' [" +
+                                  std::to_string(jetway->GetObjectId()) + "] docking to door " + c.door + " of AI [" +
+                                  std::to_string(ai) + "]"),
+              1);
+    EXPECT_EQ(program.Log().Count("[JETWAY JOB]"), 1);
+    EXPECT_EQ(program.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] Jetway 'B31 Jetway' of stand XVLK "
+                                  "GATE_B 31 cannot reach door 2L of 'B738 NL451' from where it stands: it does not "
+                                  "dock there."),
+              c.reachLines);
+    EXPECT_EQ(program.Log().Count("cannot reach"), c.reachLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, AiDayGuideStand,
+                         ::testing::Values(GuideStandCase{"AsWritten", guide::kB31JetwayPlacement, "2L", 0, false},
+                                           GuideStandCase{"BesideDoor1L", guide::kB31JetwayAtDoor1L, "1L", 1, false},
+                                           GuideStandCase{"BesideDoor1LChosenByUser", guide::kB31JetwayAtDoor1L,
+                                                          "1L", 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // At clearance both jetways undock, again one job at a time; when the aircraft pushes back it leaves the
 // scan, the stand is free and the jetways stand as their static models again.

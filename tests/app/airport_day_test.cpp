@@ -1,6 +1,8 @@
 // orvane over the sample machine at pier B of XVLK, start to finish in one process: a stand chosen in the
 // text menus, the docking guidance from activation to its verdict, the user's jetways docked and undocked
-// by the aircraft's state and from the menus, and menu answers that arrive after the list changed.
+// by the aircraft's state and from the menus, and menu answers that arrive after the list changed. Also the
+// stand that the sample machine's guide builds (its stand B31, read from the guide), added to the machine.
+#include "tests/app/GuideExamples.h"
 #include "tests/app/ProgramHarness.h"
 
 #include "guidance/JetwayTextMenu.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -195,6 +198,41 @@ protected:
         return docked;
     }
 
+    // The guidance's states, each change once, noted as the aircraft rolls and stands.
+    void NoteState()
+    {
+        const int32_t state = State();
+        if (states_.empty() || states_.back() != state) states_.push_back(state);
+    }
+
+    // Rolls north along the line of longitude at 3 m/s from one latitude to the other, then 0.2 s more.
+    void RollNorth(double fromLatitude, double toLatitude, double longitude)
+    {
+        double latitude = fromLatitude;
+        program_.Sim().SetNumber(0, "GROUND VELOCITY", "Knots", 6.0);
+        while (latitude < toLatitude) {
+            latitude = std::min(toLatitude, latitude + 0.15 / kMetresPerDegreeLatitude);
+            program_.Sim().SetUserPosition(latitude, longitude, UserAltitude(kA320), 0, 0, 0);
+            program_.Run(50);
+            NoteState();
+        }
+        for (int frame = 0; frame < 4; ++frame) {
+            program_.Run(50);
+            NoteState();
+        }
+    }
+
+    // Stands still with the parking brake set until the guidance has switched off (30 s at most).
+    void ParkUntilGuidanceEnds()
+    {
+        program_.Sim().SetNumber(0, "GROUND VELOCITY", "Knots", 0.0);
+        program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+        for (int frame = 0; frame < 600 && Guidance(); ++frame) {
+            program_.Run(50);
+            NoteState();
+        }
+    }
+
     std::string Jobs()
     {
         std::string text = "jobs:";
@@ -204,6 +242,7 @@ protected:
     }
 
     ProgramHarness program_;
+    std::vector<int32_t> states_;
 };
 
 TEST_F(AirportDay, TheStandChosenInTheMenuSwitchesItsDisplayAndJetwaysOn)
@@ -451,36 +490,15 @@ TEST_P(AirportGuidance, TheDisplayLeadsTheAircraftToTheStopAndGivesItsVerdict)
     SelectStandInMenu("22");
     ASSERT_NE(Guidance(), nullptr);
 
-    std::vector<int32_t> states;
-    const auto note = [&] {
-        const int32_t state = State();
-        if (states.empty() || states.back() != state) states.push_back(state);
-    };
-    // Rolls north along the centre line at 3 m/s to where it comes to rest: the stop (the display's first
-    // reading, taken standing, says how far it is) and the overshoot.
-    const double target =
-        kApproachLatitude + (Guidance()->GetDistanceToStop() + c.overshootMetres) / kMetresPerDegreeLatitude;
-    double latitude = kApproachLatitude;
-    program_.Sim().SetNumber(0, "GROUND VELOCITY", "Knots", 6.0);
-    while (latitude < target) {
-        latitude = std::min(target, latitude + 0.15 / kMetresPerDegreeLatitude);
-        program_.Sim().SetUserPosition(latitude, kB22Longitude, UserAltitude(kA320), 0, 0, 0);
-        program_.Run(50);
-        note();
-    }
-    for (int frame = 0; frame < 4; ++frame) {
-        program_.Run(50);
-        note();
-    }
-    ASSERT_EQ(State(), 5) << ::testing::PrintToString(states) << " " << Guidance()->GetDistanceToStop();
-    program_.Sim().SetNumber(0, "GROUND VELOCITY", "Knots", 0.0);
-    program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
-    for (int frame = 0; frame < 600 && Guidance(); ++frame) {
-        program_.Run(50);
-        note();
-    }
+    // Rolls north along the centre line to where it comes to rest: the stop (the display's first reading,
+    // taken standing, says how far it is) and the overshoot.
+    RollNorth(kApproachLatitude,
+              kApproachLatitude + (Guidance()->GetDistanceToStop() + c.overshootMetres) / kMetresPerDegreeLatitude,
+              kB22Longitude);
+    ASSERT_EQ(State(), 5) << ::testing::PrintToString(states_) << " " << Guidance()->GetDistanceToStop();
+    ParkUntilGuidanceEnds();
     // Activated, approach, guidance, stop, stop check, the verdict, ending, off.
-    EXPECT_EQ(states, (std::vector<int32_t>{1, 3, 4, 5, 6, c.verdict, 10, -1})) << ::testing::PrintToString(states);
+    EXPECT_EQ(states_, (std::vector<int32_t>{1, 3, 4, 5, 6, c.verdict, 10, -1})) << ::testing::PrintToString(states_);
     EXPECT_EQ(DisplayTitle(kB22Longitude), "Quorvath_VELK_VDGS_Static");
 }
 
@@ -595,6 +613,120 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"1L", "2L"}},
                       DockingCase{"ThreeJetwaysB23", kB744, kB23Longitude, 34.0, kB744NoseWheel, 0.0, false, 3,
                                   {"1L", "2L", "1L Upper"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The guide's stand ---------------------------------------------------------------------------------
+
+// The guide's excerpt of a two-jetway stand is pier B's own text, and its stand B31 places its jetway where
+// the tests below expect it.
+TEST(Guide, ItsExamplesAreThoseTheTestsRead)
+{
+    const std::vector<std::string> blocks = guide::ExampleBlocks();
+    ASSERT_GE(blocks.size(), 2u);
+    std::ifstream in(kSampleMachine / "c/ProgramData/Quorvath/VELK/xml/XVLK/XVLK_PierB.xml", std::ios::binary);
+    const std::string pier((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& block : blocks) {
+        if (block.rfind("<VELK>", 0) == 0) continue;
+        EXPECT_NE(pier.find(block), std::string::npos) << block;
+    }
+    EXPECT_NE(guide::StandB31().find(guide::kB31JetwayPlacement), std::string::npos) << guide::StandB31();
+}
+
+// The guide's stand B31 added to the machine as a newcomer adds it, in a file of its own beside pier B's.
+class GuideStand : public AirportDay {
+protected:
+    void AddStand(const std::string& text)
+    {
+        ASSERT_FALSE(text.empty());
+        program_.AddFile(guide::kB31File, text);
+    }
+
+    // The A320 parked on the guide's stop of B31 (its nose wheel 42.0 m back from the display), the
+    // aircraft's state docking on: parking brake set, beacon and engines off.
+    void ParkOnTheStop()
+    {
+        StartWith(kA320, kDisplayLatitude - (guide::kB31StopMetres + kA320NoseWheel) / kMetresPerDegreeLatitude,
+                  guide::kB31Longitude, true);
+        program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+        program_.Sim().SetNumber(0, "LIGHT BEACON", "Number", 0);
+    }
+};
+
+// As the guide writes it, the stand's only jetway docks to the aircraft's door 2L by itself: no menu opens.
+TEST_F(GuideStand, ItsJetwayDocksTheParkedAircraftByItself)
+{
+    AddStand(guide::StandB31());
+    ParkOnTheStop();
+    program_.Run(8000);
+    ASSERT_EQ(program_.AnsweredJobs().size(), 1u) << Jobs();
+    EXPECT_TRUE(program_.AnsweredJobs()[0].second);
+    EXPECT_EQ(DockedJetways(), 1u);
+    EXPECT_EQ(program_.Log().Count("[JETWAY JOB] Jetway 'B31 Jetway' ["), 1);
+    EXPECT_EQ(program_.Log().Count("] docking to door 2L of the user aircraft"), 1);
+    EXPECT_EQ(program_.Log().Count("cannot reach"), 0);
+    EXPECT_EQ(program::StandMenu().GetSelectedStand().GetParkingNumber(), 31);
+    EXPECT_FALSE(program_.Sim().OpenMenu().has_value()) << Dump();
+}
+
+// A newcomer's first try: the lone jetway beside door 1L, which it does not serve. Nothing docks; VELK.log
+// says why in one line, however often the parked aircraft's state asks again; the stand operations page
+// keeps its own text.
+TEST_F(GuideStand, AJetwayThatCannotReachItsDoorSaysSoOnce)
+{
+    AddStand(guide::Replaced(guide::StandB31(), guide::kB31JetwayPlacement, guide::kB31JetwayAtDoor1L));
+    ParkOnTheStop();
+    program_.Run(20000);
+    EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
+    EXPECT_EQ(program_.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway 'B31 Jetway' of stand XVLK "
+                                   "GATE_B 31 cannot reach door 2L of the user aircraft from where it stands: it "
+                                   "does not dock there. A stand's only jetway serves door 2L;"),
+              1);
+    EXPECT_EQ(program_.Log().Count("cannot reach"), 1);
+    EXPECT_EQ(program_.Log().Count("No jetway of stand"), 0);
+
+    PressMenuKey();
+    ASSERT_TRUE(Choose("Stand 'Pier B 31' Options...")) << Dump();
+    const std::vector<std::string> lines = MenuLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Unable to perform automatic docking!"), lines.end()) << Dump();
+}
+
+struct GuideStopCase {
+    const char* name;
+    const char* jetwayModel;  // the lone jetway's model in place of the guide's type H
+    double aimAheadMetres;    // the point the display leads onto the stop, ahead of the reference point
+    double aimLeftMetres;     // and left of it: the aircraft rolls that far right of the centre line
+};
+
+class GuideStop : public GuideStand, public ::testing::WithParamInterface<GuideStopCase> {};
+
+// The guide's stop reference for each type of a lone jetway: the aircraft that rolls in until the point the
+// guide names stands the stop's distance back from the display gets STOP and "stop OK".
+TEST_P(GuideStop, TheDisplayStopsThePointTheGuideNames)
+{
+    const GuideStopCase& c = GetParam();
+    std::string stand = guide::StandB31();
+    for (size_t at = stand.find("Quorvath_VELK_JetwayH"); at != std::string::npos;
+         at = stand.find("Quorvath_VELK_JetwayH", at + 1))
+        stand.replace(at, std::strlen("Quorvath_VELK_JetwayH"), c.jetwayModel);
+    AddStand(stand);
+    const double longitude = guide::kB31Longitude + c.aimLeftMetres / kMetresPerDegreeLongitude;
+    StartWith(kA320, kApproachLatitude, longitude);
+    SelectStandInMenu("31");
+    ASSERT_NE(Guidance(), nullptr);
+
+    RollNorth(kApproachLatitude,
+              kDisplayLatitude - (guide::kB31StopMetres + c.aimAheadMetres) / kMetresPerDegreeLatitude, longitude);
+    ParkUntilGuidanceEnds();
+    // Activated, approach, guidance, stop, stop check, stop OK, ending, off.
+    EXPECT_EQ(states_, (std::vector<int32_t>{1, 3, 4, 5, 6, 7, 10, -1})) << ::testing::PrintToString(states_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, GuideStop,
+    ::testing::Values(GuideStopCase{"A", "Quorvath_VELK_JetwayA", kA320NoseWheel, 0.0},
+                      GuideStopCase{"H", "Quorvath_VELK_JetwayH", kA320NoseWheel, 0.0},
+                      GuideStopCase{"N", "Quorvath_VELK_JetwayN", kA320Door1LAhead, kA320Door1LLeft},
+                      GuideStopCase{"T", "Quorvath_VELK_JetwayT", kA320Door1LAhead, kA320Door1LLeft}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
