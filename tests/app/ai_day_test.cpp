@@ -212,6 +212,7 @@ TEST_F(AiDay, ArrivingAircraftGetsItsJetwaysDockedOneJobAtATime)
         EXPECT_EQ(jetway.GetStandData().GetOccupantId(), ai);
     }
     EXPECT_EQ(program.Log().Count("[JETWAY CONTROL SYSTEM:AI] >>>>>>>> JETWAY"), 0);
+    EXPECT_EQ(program.Log().Count("No jetway of stand"), 0) << "its jetways serve its doors";
     EXPECT_EQ(program::Parts().jetwayHandler->GetMovingCount(), 0u);
 }
 

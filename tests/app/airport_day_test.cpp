@@ -536,6 +536,7 @@ TEST_P(AirportDocking, TheAircraftsStateDocksAndUndocksTheStandsJetways)
         EXPECT_EQ(program_.Log().Count("] undocking from door " + door + " of the user aircraft"), 1);
     }
     EXPECT_EQ(program_.Log().Count("INFO VELK.FSLOOP : [JETWAY JOB] Jetway "), static_cast<int>(2 * c.jetways));
+    EXPECT_EQ(program_.Log().Count("No jetway of stand"), 0) << "the stand's jetways serve the doors";
 }
 
 // The stand operations page holds the automatic docking back while it is open. A bubble reset takes the
