@@ -13,6 +13,7 @@
 #include "module/Brannet.h"
 #include "objects/Jetway.h"
 #include "objects/SimObjectList.h"
+#include "tests/support/Found.h"
 
 #include <gtest/gtest.h>
 
@@ -175,9 +176,7 @@ protected:
 
     SimObject& Jetway(const std::string& name)
     {
-        SimObject* object = program::Parts().activeObjects->FindByName("XVLK_PierB:" + name);
-        EXPECT_NE(object, nullptr) << name;
-        return *object;
+        return testsupport::Found(program::Parts().activeObjects->FindByName("XVLK_PierB:" + name), name);
     }
     static ::Jetway* Current(SimObject& object)
     {

@@ -5,6 +5,7 @@
 #include "foundation/Units.h"
 #include "objects/Jetway.h"
 #include "objects/SimObjectList.h"
+#include "tests/support/Found.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ SimObject MakeJetway(const JetwaySpec& spec)
 JetwayData& RecordOf(SimObject& o)
 {
     SimObjectModel* m = o.HasMultipleModels() ? o.GetModel(1) : o.GetCurrentModel();
-    return *m->GetJetway()->GetJetwayData();
+    return *testsupport::Found(m, "jetway model of " + o.GetName()).GetJetway()->GetJetwayData();
 }
 
 // Builds the active list first (adding moves objects), then enters the jetways at their stands.
@@ -67,7 +68,7 @@ struct Scene {
             if (enterStands) handler.AddStandJetway(active.At(i));
         }
     }
-    SimObject& Object(uint32_t id) { return *active.FindByObjectId(id); }
+    SimObject& Object(uint32_t id) { return testsupport::Found(active.FindByObjectId(id), "object " + std::to_string(id)); }
 };
 
 StandData Stand(const std::string& gate = "GATE_A", int32_t number = 1)
@@ -400,6 +401,7 @@ TEST(JetwayHandlerStands, RemovingAnExternalJetwayEndsItsJob)
 {
     JetwayHandler h;
     h.AddExternalJetway(MakeJetway({.id = 40}));
+    ASSERT_NE(h.FindJetway(40), nullptr);
     Jetway& jetway = *h.FindJetway(40)->GetCurrentModel()->GetJetway();
     jetway.GetJetwayData()->JetwayObjectId = 40;
     h.RegisterJetway(jetway);
