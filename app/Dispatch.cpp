@@ -130,15 +130,16 @@ void ApiRequestRead(DWORD request)
     if (again) ReadApiRequest(request);
 }
 
-// The module has stopped its jetways after a reset request: the jobs' sounds end, and a pending bubble
-// cycle goes on. The same event unasked, or again, changes nothing.
+// The module has stopped its jetways: the jobs' sounds end, whoever asked for the reset (the module resets
+// on its own after a faulty id, and any client can ask it to). Only the answer to orvane's own reset
+// goes on with the pending bubble cycle, once; the same event unasked, or again, rebuilds nothing.
 void OnModuleReset()
 {
-    if (!Flags().moduleResetAsked) return;
-    Flags().moduleResetAsked = false;
     if (JetwayHandler* handler = Parts().jetwayHandler.get())
         for (const auto& job : handler->GetJobs())
             if (job.second) job.second->StopSound();
+    if (!Flags().moduleResetAsked) return;
+    Flags().moduleResetAsked = false;
     const SimBubble* bubble = Parts().simBubble.get();
     const UserAircraft* user = User();
     if (bubble && user && bubble->IsUpdatePending())
@@ -256,6 +257,18 @@ void OnFrame()
     FSProcess::UpdateVariableDrivenRotations();
 }
 
+// A reachability probe has its answer: the object is there, and that probe is no longer in flight. The
+// probes of one object are answered in the order they went out, so its oldest entry goes.
+void OnProbeAnswered(DWORD object)
+{
+    auto& probes = Flags().reachabilityProbes;
+    for (auto probe = probes.begin(); probe != probes.end(); ++probe) {
+        if (probe->second != object) continue;
+        probes.erase(probe);
+        return;
+    }
+}
+
 void OnObjectData(const SIMCONNECT_RECV* data, DWORD size)
 {
     SIMCONNECT_RECV_SIMOBJECT_DATA message{};
@@ -273,6 +286,7 @@ void OnObjectData(const SIMCONNECT_RECV* data, DWORD size)
     case RequestDateTime: FSProcess::OnDateTime(record, recordSize); break;
     case RequestObjectAltitude: FSProcess::OnGroundAltitude(message.dwObjectID, record, recordSize); break;
     case RequestUserAircraftState: FSProcess::OnUserAircraftState(record, recordSize); break;
+    case RequestSimDisabled: OnProbeAnswered(message.dwObjectID); break;
     default: break;
     }
 }

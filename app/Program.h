@@ -162,7 +162,9 @@ struct State {
     char reservedKey[50] = {};
     // -1: the main menu; n: custom text-menu command n.
     int32_t lastMainMenuRequest = -1;
-    // Packet id of a reachability probe -> the probed jetway's object id.
+    // Packet id of a reachability probe in flight -> the probed jetway's object id. An entry goes when
+    // the probe is answered: by the object's data (the jetway is there) or by the exception that finds it
+    // gone.
     std::map<DWORD, DWORD> reachabilityProbes;
     // Aircraft and stands whose docking found no jetway for any door ("aircraft|doors|stand"), or a jetway
     // that cannot reach its door ("reach|aircraft|stand|jetway|door"), each said once.

@@ -15,6 +15,7 @@
 #include "module/Brannet.h"
 #include "objects/Jetway.h"
 #include "objects/SimObjectList.h"
+#include "tests/support/Found.h"
 
 #include <gtest/gtest.h>
 
@@ -177,9 +178,7 @@ protected:
 
     SimObject& Jetway(const std::string& name)
     {
-        SimObject* object = program::Parts().activeObjects->FindByName("XVLK_PierB:" + name);
-        EXPECT_NE(object, nullptr) << name;
-        return *object;
+        return testsupport::Found(program::Parts().activeObjects->FindByName("XVLK_PierB:" + name), name);
     }
     static ::Jetway* Current(SimObject& object)
     {
@@ -214,6 +213,7 @@ TEST_F(AiDay, ArrivingAircraftGetsItsJetwaysDockedOneJobAtATime)
         EXPECT_EQ(jetway.GetStandData().GetOccupantId(), ai);
     }
     EXPECT_EQ(program.Log().Count("[JETWAY CONTROL SYSTEM:AI] >>>>>>>> JETWAY"), 0);
+    EXPECT_EQ(program.Log().Count("No jetway of stand"), 0) << "its jetways serve its doors";
     EXPECT_EQ(program::Parts().jetwayHandler->GetMovingCount(), 0u);
 }
 

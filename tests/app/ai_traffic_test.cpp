@@ -29,6 +29,7 @@
 #include "tests/app/CoreTestSupport.h"
 #include "tests/support/ProgramParts.h"
 #include "tests/support/JetwayRecords.h"
+#include "tests/support/Found.h"
 
 #include <gtest/gtest.h>
 
@@ -234,8 +235,11 @@ protected:
 
     SimObjectList& List() { return *Parts().activeObjects; }
     AIMonitor& Monitor() { return *Parts().aiMonitor; }
-    SimObject& Object(uint32_t id) { return *List().FindByObjectId(id); }
-    Jetway& J(uint32_t id) { return *Object(id).GetCurrentModel()->GetJetway(); }
+    SimObject& Object(uint32_t id) { return testsupport::Found(List().FindByObjectId(id), "object " + std::to_string(id)); }
+    Jetway& J(uint32_t id)
+    {
+        return *testsupport::Found(Object(id).GetCurrentModel(), "model of object " + std::to_string(id)).GetJetway();
+    }
 
     platform::ScopedManualClock clock;
     TempMachineRoot root;
@@ -716,6 +720,8 @@ TEST_F(AiTrafficTest, ApiTriggersInTheAiFormDockOnlyAtDoorsTheAircraftHasAndOneJ
     SimConnect_AddClientEventToNotificationGroup(module, 7, kTriggerStatus, FALSE);
     // Where the stand's front jetway would stand for the 737's door 1L.
     ASSERT_TRUE(Parts().jetwayHandler->AddExternalJetway(MakeJetway(kPlaced, 2.829 + 21.0, 43.0 * kFt - 0.55, 1, 1)));
+    const SimObject* placedObject = Parts().jetwayHandler->FindJetway(kPlaced);
+    ASSERT_TRUE(placedObject && placedObject->GetCurrentModel());
     Jetway& placed = *Parts().jetwayHandler->FindJetway(kPlaced)->GetCurrentModel()->GetJetway();
     const simulator::ObjectId id = AddAi(kB738, "flt plan", "XVLK", "GATE A 1, GATE_MEDIUM");
     Scan();
@@ -768,13 +774,22 @@ TEST_F(AiTrafficTest, AcknowledgementWithoutAnAiJobChangesNothing)
     FSProcess::OnAiJetwayIntermediate(0, jetway);
     EXPECT_TRUE(log.Has("WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] Job acknowledgement without a jetway id ignored"));
 
-    // The user's own job at that stand (running, so the AI job queued for the jetway waits): acknowledged,
-    // never aborted.
-    StartUserJob(801);
-    FSProcess::OnJetwayDataReceived(801);
-    EXPECT_TRUE(ModuleEvents().empty());
-    EXPECT_EQ(1u, Monitor().GetTrackedJobCount());
-    EXPECT_EQ(1u, Monitor().GetJobCountOf(4242));
+    // The user's own job at that stand (running, so an AI job of the jetway waits): acknowledged, it runs
+    // on and the AI job keeps its place, whether that job is queued yet or not. (The AI job's steps would
+    // take the job off the aircraft's list and, for one not queued, abort the user's job at the module as
+    // an AI vanished.)
+    for (const bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "AI job queued" : "AI job not queued yet");
+        Monitor().AddJob(4242, 801);  // the list holds it already, unless a row took it
+        Monitor().ClearTrackedJobs();
+        if (queued) Monitor().SerializeJobs();
+        StartUserJob(801);
+        FSProcess::OnJetwayDataReceived(801);
+        EXPECT_TRUE(ModuleEvents().empty());
+        EXPECT_EQ(queued ? 1u : 0u, Monitor().GetTrackedJobCount());
+        EXPECT_EQ(1u, Monitor().GetJobCountOf(4242));
+        EXPECT_TRUE(Parts().jetwayHandler->IsRegistered(801));
+    }
 }
 
 // A jetway that waits to be created anew gets no decision: the answer is no, and nothing is assigned.

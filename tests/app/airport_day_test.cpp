@@ -101,6 +101,17 @@ protected:
         const auto menu = program_.Sim().OpenMenu();
         return menu ? menu->lines : std::vector<std::string>{};
     }
+    // The open menu's title and prompt; empty when no menu is open.
+    std::string MenuTitle()
+    {
+        const auto menu = program_.Sim().OpenMenu();
+        return menu ? menu->title : std::string();
+    }
+    std::string MenuPrompt()
+    {
+        const auto menu = program_.Sim().OpenMenu();
+        return menu ? menu->prompt : std::string();
+    }
 
     // Answers the open menu with its first line that holds the text; false when none does.
     bool Choose(const std::string& text)
@@ -257,11 +268,11 @@ TEST_F(AirportDay, TheStandChosenInTheMenuSwitchesItsDisplayAndJetwaysOn)
     EXPECT_EQ(main->lines.front(), "Select Stand...");
     EXPECT_EQ(main->blockBytes, 1024u);  // the whole menu text, whatever its lines use
     ASSERT_TRUE(Choose("Select Stand..."));
-    ASSERT_EQ(program_.Sim().OpenMenu()->title, "VELK Stand Selection") << Dump();
+    ASSERT_EQ(MenuTitle(), "VELK Stand Selection") << Dump();
     ASSERT_TRUE(Choose("XVLK:GATE_B")) << Dump();
     EXPECT_EQ(MenuLines(), (std::vector<std::string>{"11", "21", "22", "23", "BACK TO STAND CATEGORY SELECTION..."}));
     // GATE_B's first stand (11) has no designator; 21 to 23 are "Pier B" and are named so.
-    EXPECT_EQ(program_.Sim().OpenMenu()->prompt, "Select Stand Number at Pier B: [Page 1 of 1]:");
+    EXPECT_EQ(MenuPrompt(), "Select Stand Number at Pier B: [Page 1 of 1]:");
     ASSERT_TRUE(Choose("22")) << Dump();
 
     EXPECT_TRUE(Printed("[VELK] You have selected following Stand: Pier B 22.\nA-VDGS is activated..."));
@@ -271,8 +282,8 @@ TEST_F(AirportDay, TheStandChosenInTheMenuSwitchesItsDisplayAndJetwaysOn)
     EXPECT_NE(Guidance(), nullptr);
     // The stand operations page follows for the selected stand.
     ASSERT_TRUE(program_.Sim().OpenMenu().has_value());
-    EXPECT_EQ(program_.Sim().OpenMenu()->title, "VELK Stand Operations");
-    EXPECT_EQ(program_.Sim().OpenMenu()->prompt, "Select Option for Stand 'Pier B 22': [Page 1 of 1]:");
+    EXPECT_EQ(MenuTitle(), "VELK Stand Operations");
+    EXPECT_EQ(MenuPrompt(), "Select Option for Stand 'Pier B 22': [Page 1 of 1]:");
 
     // Another stand: the first one's display and jetways go back to their static models.
     ASSERT_TRUE(Choose("Select other Stand...")) << Dump();
@@ -306,7 +317,7 @@ TEST_F(AirportDay, MenuEventsOfAnotherClientShowEachMenuOnceWhileItsShowIsOnItsW
     };
     EXPECT_EQ(burst(), 1u);
     ASSERT_TRUE(program_.Sim().OpenMenu().has_value());
-    EXPECT_EQ(program_.Sim().OpenMenu()->title, "Orvane 1.7.1");
+    EXPECT_EQ(MenuTitle(), "Orvane 1.7.1");
     EXPECT_EQ(burst(), 1u) << "closed by the first, shown again by the second, not by the others";
     SimConnect_Close(other);
 }
@@ -316,7 +327,7 @@ TEST_F(AirportDay, TheJetwayMenuDocksAndUndocksOneJetwayAtTheChosenDoor)
     StartWith(kA320, kDisplayLatitude - (42.0 + kA320NoseWheel) / kMetresPerDegreeLatitude, kB22Longitude);
     program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
     SelectStandInMenu("22");
-    ASSERT_EQ(program_.Sim().OpenMenu()->title, "VELK Stand Operations") << Dump();
+    ASSERT_EQ(MenuTitle(), "VELK Stand Operations") << Dump();
 
     // The jetway's line opens the jetway page; its door line sends the one job.
     ASSERT_TRUE(Choose("Dock B22 Jetway Front")) << Dump();
@@ -329,7 +340,7 @@ TEST_F(AirportDay, TheJetwayMenuDocksAndUndocksOneJetwayAtTheChosenDoor)
     EXPECT_TRUE(program_.AnsweredJobs()[0].second);
     EXPECT_EQ(DockedJetways(), 1u);
     // Back on the stand operations page, which now offers the undocking.
-    ASSERT_EQ(program_.Sim().OpenMenu()->title, "VELK Stand Operations") << Dump();
+    ASSERT_EQ(MenuTitle(), "VELK Stand Operations") << Dump();
     ASSERT_TRUE(Choose("Undock B22 Jetway Front")) << Dump();
     program_.Run(1000);
     ASSERT_EQ(program_.AnsweredJobs().size(), 2u) << Jobs();
@@ -467,7 +478,7 @@ TEST_F(AirportDay, AReloadWithTheAnimationPageOpenShowsTheMainMenuAgain)
     StartWith(kA320, kApproachLatitude, kB22Longitude);
     PressMenuKey();
     ASSERT_TRUE(Choose("Control Remote Stairs")) << Dump();
-    ASSERT_EQ(program_.Sim().OpenMenu()->prompt, "Control Remote Stairs:") << Dump();
+    ASSERT_EQ(MenuPrompt(), "Control Remote Stairs:") << Dump();
     ASSERT_TRUE(program_.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
     program_.Run(8000);
     const auto menu = program_.Sim().OpenMenu();
@@ -554,6 +565,7 @@ TEST_P(AirportDocking, TheAircraftsStateDocksAndUndocksTheStandsJetways)
         EXPECT_EQ(program_.Log().Count("] undocking from door " + door + " of the user aircraft"), 1);
     }
     EXPECT_EQ(program_.Log().Count("INFO VELK.FSLOOP : [JETWAY JOB] Jetway "), static_cast<int>(2 * c.jetways));
+    EXPECT_EQ(program_.Log().Count("No jetway of stand"), 0) << "the stand's jetways serve the doors";
 }
 
 // The stand operations page holds the automatic docking back while it is open. A bubble reset takes the
@@ -562,7 +574,7 @@ TEST_F(AirportDay, AfterABubbleResetTheClosedStandPageNoLongerHoldsTheDockingBac
 {
     StartWith(kA320, kDisplayLatitude - (42.0 + kA320NoseWheel) / kMetresPerDegreeLatitude, kB22Longitude, true);
     SelectStandInMenu("22");
-    ASSERT_EQ(program_.Sim().OpenMenu()->title, "VELK Stand Operations") << Dump();
+    ASSERT_EQ(MenuTitle(), "VELK Stand Operations") << Dump();
 
     FSProcess::RequestPositionInit(1);
     program_.Run(8000);

@@ -272,7 +272,9 @@ TEST_F(AirportTest, FinishedApiJobIsAnsweredToTheClient)
         EXPECT_EQ(1, answers);
         EXPECT_FALSE(Parts().jetwayHandler->IsActive(12345));
         if (row.jetwayThere) {
-            const Jetway& jetway = *List().FindByObjectId(12345)->GetCurrentModel()->GetJetway();
+            const SimObject* object = List().FindByObjectId(12345);
+            ASSERT_TRUE(object && object->GetCurrentModel());
+            const Jetway& jetway = *object->GetCurrentModel()->GetJetway();
             EXPECT_FALSE(jetway.IsMoving());
             EXPECT_EQ(!row.aborted, jetway.IsDocked());
         }

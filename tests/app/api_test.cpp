@@ -184,6 +184,16 @@ protected:
         return answers[0];
     }
 
+    // The status of the single answer of that kind (the Lite record's for a Lite answer); kNoAnswer when
+    // there is not exactly one (One says what came instead).
+    static constexpr uint32_t kNoAnswer = 0xFFFFFFFFu;
+    uint32_t StatusOf(const std::vector<Answer>& answers, Kind kind)
+    {
+        const std::optional<Answer> answer = One(answers, kind);
+        if (!answer) return kNoAnswer;
+        return kind == Kind::LiteStatus ? answer->lite.status : answer->status.status;
+    }
+
     std::vector<Answer> MassQuery(const std::string& icao)
     {
         EXPECT_TRUE(client_->MassQuery({icao}));
@@ -304,6 +314,12 @@ protected:
     }
 
     JetwayHandler& Jetways() { return *program::Parts().jetwayHandler; }
+    // The jetway of a registered client jetway; null when the id is not registered.
+    Jetway* RegisteredJetway(uint32_t id)
+    {
+        SimObject* object = Jetways().FindJetway(id);
+        return object ? CurrentJetway(*object) : nullptr;
+    }
 
     // Stand jetways the test makes itself (declared before the program: they outlive its stand list).
     std::deque<SimObject> ownedJetways_;
@@ -350,6 +366,31 @@ TEST_F(ApiDay, AnIcaoOfFiveLettersIsCutToFourWithAWarning)
     EXPECT_EQ(answer->stands.entries, XvlkJetwayStands());
     EXPECT_EQ(answer->guidanceStands.icao, "XVLK");
     EXPECT_FALSE(answer->guidanceStands.entries.empty());
+}
+
+// A request whose area read never comes back (lost on its way) holds its kind of request up only for a
+// while: once State::kApiReadLostMs have passed, the next request reads the area again and is answered.
+TEST_F(ApiDay, ARequestWhoseReadWasLostIsReadAgainAfterAWhile)
+{
+    StartAtB22();
+    ASSERT_TRUE(client_->MassQuery({"XVLK"}));
+    // orvane takes the request event; the read it asks for is lost.
+    bool lost = false;
+    for (int round = 0; round < 3; ++round)
+        for (coretest::Message& message : coretest::Drain(program::Sim().GetHandle())) {
+            if (coretest::Kind(message) == SIMCONNECT_RECV_ID_CLIENT_DATA &&
+                coretest::As<SIMCONNECT_RECV_CLIENT_DATA>(message).dwRequestID == velk_ids::RequestJetwayMassQuery) {
+                lost = true;
+                continue;
+            }
+            FSProcess::Dispatch(reinterpret_cast<SIMCONNECT_RECV*>(message.data()), static_cast<DWORD>(message.size()),
+                                nullptr);
+        }
+    ASSERT_TRUE(lost);
+    EXPECT_TRUE(Serve().empty());
+
+    program_.Run(program::State::kApiReadLostMs);
+    ExpectXvlkMassAnswer();
 }
 
 TEST_F(ApiDay, AnUnknownAirportGetsEmptyLists)
@@ -490,7 +531,7 @@ TEST_F(ApiDay, ASecondTriggerWhileTheJetwaysJobRunsStartsNothing)
     const DWORD front = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
     ASSERT_NE(front, 0u);
     const DWORD placed = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
-    ASSERT_EQ(One(Inform(Registration(placed)), Kind::InformStatus)->status.status, api_wire::kInformRegistered);
+    ASSERT_EQ(StatusOf(Inform(Registration(placed)), Kind::InformStatus), api_wire::kInformRegistered);
 
     for (const auto& [id, own] : {std::pair<DWORD, bool>{front, false}, std::pair<DWORD, bool>{placed, true}}) {
         SCOPED_TRACE(own ? "placed by the client" : "stand jetway");
@@ -630,7 +671,8 @@ TEST_F(ApiDay, AJetwayTheClientPlacedIsRegisteredDockedAndRemoved)
     EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
     EXPECT_EQ(answers[1].status.jetwayId, id);
     EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
-    EXPECT_TRUE(CurrentJetway(*Jetways().FindJetway(id))->IsDocked());
+    ASSERT_NE(RegisteredJetway(id), nullptr);
+    EXPECT_TRUE(RegisteredJetway(id)->IsDocked());
     answers = Trigger(id, "1L", 0, true);
     ASSERT_EQ(answers.size(), 2u) << Describe(answers);
     EXPECT_EQ(answers[1].status.status, api_wire::kTriggerUndocked);
@@ -650,7 +692,7 @@ TEST_F(ApiDay, ASecondRegistrationOfTheSameIdIsRefusedAndChangesNothing)
 {
     StartAtB22();
     const DWORD id = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
-    ASSERT_EQ(One(Inform(Registration(id)), Kind::InformStatus)->status.status, api_wire::kInformRegistered);
+    ASSERT_EQ(StatusOf(Inform(Registration(id)), Kind::InformStatus), api_wire::kInformRegistered);
 
     api_wire::JetwayInformRequest again = Registration(id, 3);
     again.stand = {"EDDM", "gate b", 7};
@@ -781,7 +823,7 @@ TEST_F(ApiDay, TheOtherInformModesAnswerWithTheirStatus)
     api_wire::JetwayInformRequest rearRegistration = Registration(rear, 2);
     rearRegistration.latitude = kB22RearLatitude;
     rearRegistration.longitude = kB22RearLongitude;
-    ASSERT_EQ(One(Inform(rearRegistration), Kind::InformStatus)->status.status, api_wire::kInformRegistered);
+    ASSERT_EQ(StatusOf(Inform(rearRegistration), Kind::InformStatus), api_wire::kInformRegistered);
 
     struct ModeCase {
         uint32_t mode;
@@ -792,8 +834,8 @@ TEST_F(ApiDay, TheOtherInformModesAnswerWithTheirStatus)
                               ModeCase{9, api_wire::kInformRefused, true}}) {
         SCOPED_TRACE(c.mode);
         if (!Jetways().FindJetway(id)) {
-            ASSERT_EQ(One(Inform(Registration(id)), Kind::InformStatus)->status.status, api_wire::kInformRegistered);
-            ASSERT_EQ(One(Inform(rearRegistration), Kind::InformStatus)->status.status, api_wire::kInformRegistered);
+            ASSERT_EQ(StatusOf(Inform(Registration(id)), Kind::InformStatus), api_wire::kInformRegistered);
+            ASSERT_EQ(StatusOf(Inform(rearRegistration), Kind::InformStatus), api_wire::kInformRegistered);
         }
         program_.Log().Clear();
         answer = One(Inform(c.mode, id), Kind::InformStatus);
@@ -809,6 +851,8 @@ TEST_F(ApiDay, TheOtherInformModesAnswerWithTheirStatus)
         EXPECT_EQ(Jetways().FindJetway(rear) != nullptr, c.registered);
         EXPECT_EQ(Jetways().GetExternalJetwayCount(), c.registered ? 2u : 0u);
         EXPECT_TRUE(c.registered || Jetways().GetExternalStandIndex().empty());
+        // The probe's answers have come: however often a client probes, no probe is kept past its answer.
+        EXPECT_TRUE(program::Flags().reachabilityProbes.empty());
     }
 
     // Removing an id that is not registered is no error.
@@ -842,12 +886,13 @@ TEST_P(ApiReachabilityCheck, DropsAJetwayAtRestWhoseObjectTheClientDeleted)
     StartAtB22();
     const DWORD gone = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
     const DWORD kept = CreateClientJetway(kJetwayTitle, kB22RearLatitude, kB22RearLongitude, 340.0);
-    ASSERT_EQ(One(Inform(Registration(gone, 1)), Kind::InformStatus)->status.status, api_wire::kInformRegistered);
+    ASSERT_EQ(StatusOf(Inform(Registration(gone, 1)), Kind::InformStatus), api_wire::kInformRegistered);
     api_wire::JetwayInformRequest keptRegistration = Registration(kept, 2);
     keptRegistration.latitude = kB22RearLatitude;
     keptRegistration.longitude = kB22RearLongitude;
-    ASSERT_EQ(One(Inform(keptRegistration), Kind::InformStatus)->status.status, api_wire::kInformRegistered);
-    ASSERT_FALSE(CurrentJetway(*Jetways().FindJetway(gone))->IsMoving());
+    ASSERT_EQ(StatusOf(Inform(keptRegistration), Kind::InformStatus), api_wire::kInformRegistered);
+    ASSERT_NE(RegisteredJetway(gone), nullptr);
+    ASSERT_FALSE(RegisteredJetway(gone)->IsMoving());
 
     ASSERT_EQ(SimConnect_AIRemoveObject(clientHandle_, gone, 7002), S_OK);
     Serve();
@@ -856,7 +901,8 @@ TEST_P(ApiReachabilityCheck, DropsAJetwayAtRestWhoseObjectTheClientDeleted)
     EXPECT_EQ(Jetways().FindJetway(gone), nullptr);
     EXPECT_NE(Jetways().FindJetway(kept), nullptr);
     EXPECT_EQ(Jetways().GetExternalJetwayCount(), 1u);
-    for (const auto& [packet, object] : program::Flags().reachabilityProbes) EXPECT_NE(object, gone);
+    // The kept jetway's object answered its probe, and the exception ended the other: no probe waits.
+    EXPECT_TRUE(program::Flags().reachabilityProbes.empty());
     EXPECT_FALSE(program_.Log().Has("UNRECOGNIZED ID")) << ::testing::PrintToString(program_.Log().Lines());
 }
 
@@ -898,8 +944,9 @@ TEST_F(ApiShutdown, RegisteredJetwaySoundAndRadioClickAreReleasedBeforeTheSoundE
     ASSERT_TRUE(click.IsPlaying());
     // The client's jetway, playing a sound of its own.
     const DWORD id = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
-    ASSERT_EQ(One(Inform(Registration(id)), Kind::InformStatus)->status.status, api_wire::kInformRegistered);
-    Jetway& jetway = *CurrentJetway(*Jetways().FindJetway(id));
+    ASSERT_EQ(StatusOf(Inform(Registration(id)), Kind::InformStatus), api_wire::kInformRegistered);
+    ASSERT_NE(RegisteredJetway(id), nullptr);
+    Jetway& jetway = *RegisteredJetway(id);
     jetway.GetSound().SetParameters(kClick, true, 0, 0);
     jetway.GetSound().SetWaveKey(kClick);
     jetway.GetSound().InitPositional(engine, 0.0, 0.0, 0.0);
@@ -952,12 +999,32 @@ TEST_F(ApiDay, StandInformSelectsAndDeselectsAStandForTheClient)
     EXPECT_FALSE(program::StandMenu().GetSelectedStand().IsSelectedByApi());
 }
 
-// Only a stand that exists is selected: one whose key has that number among the jetways' stands or the
-// guidance displays' stands. Any other is answered 0 in both forms and changes nothing.
+// Only a stand that exists is selected: one whose key has that number among the placed jetways' stands,
+// the stands of the jetways clients registered or the guidance displays' stands. Any other is answered 0 in
+// both forms and changes nothing.
 TEST_F(ApiDay, StandInformSelectsOnlyAStandThatExists)
 {
+    // A remote stand east of pier B with docking guidance and no jetway.
+    program_.AddFile("c/ProgramData/Quorvath/VELK/xml/XVLK/XVLK_RemoteStand.xml",
+                     R"(<?xml version="1.0" encoding="UTF-8"?>
+<VELK>
+  <Stand AfcadICAO="XVLK" AfcadGateName="GATE_C" AfcadParkingNumber="31">
+    <SimObject Name="C31 VDGS">
+      <Placement Lat="48.10045" Lon="11.50800" Alt="6#AGL" Hdg="0"/>
+      <Model SimTitle="Quorvath_VELK_VDGS_Std" StaticSimTitle="Quorvath_VELK_VDGS_Static">
+        <VDGS DistanceUnit="M" CaptureDistance="60" LateralOffset="0">
+          <Stop Distance="42.0" AircraftTypes="A320"/>
+        </VDGS>
+      </Model>
+    </SimObject>
+  </Stand>
+</VELK>
+)");
     StartAtB22();
-    ASSERT_EQ(One(StandInform(api_wire::kStandSelect, {"XVLK", "GATE_B", 22}), Kind::StandStatus)->status.status,
+    // The client's jetway, registered at stand "gate a" 12 of KJFK.
+    const DWORD registered = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
+    ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
+    ASSERT_EQ(StatusOf(StandInform(api_wire::kStandSelect, {"XVLK", "GATE_B", 22}), Kind::StandStatus),
               api_wire::kStandSelected);
     struct Unknown {
         const char* what;
@@ -990,10 +1057,27 @@ TEST_F(ApiDay, StandInformSelectsOnlyAStandThatExists)
             }
         }
     }
-    // B23 exists: selected.
-    EXPECT_EQ(One(StandInformLite(api_wire::kStandSelect, {"XVLK", "GATE_B", 23}), Kind::LiteStatus)->lite.status,
-              api_wire::kStandSelected);
-    EXPECT_EQ(program::StandMenu().GetSelectedStand().GetParkingNumber(), 23);
+    // A stand that exists is selected in both forms, whoever knows it.
+    struct Known {
+        const char* what;
+        api_wire::StandRef stand;
+    };
+    for (const Known& c : {Known{"placed jetways", {"XVLK", "GATE_B", 23}},
+                           Known{"a guidance display only", {"XVLK", "GATE_C", 31}},
+                           Known{"a jetway the client registered", {"KJFK", "GATE_A", 12}}}) {
+        for (const bool lite : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (lite ? ", lite form" : ""));
+            ASSERT_EQ(StatusOf(StandInform(api_wire::kStandDeselect, {}), Kind::StandStatus), api_wire::kStandDeselected);
+            ASSERT_FALSE(program::StandMenu().IsStandSelected());
+            EXPECT_EQ(lite ? StatusOf(StandInformLite(api_wire::kStandSelect, c.stand), Kind::LiteStatus)
+                           : StatusOf(StandInform(api_wire::kStandSelect, c.stand), Kind::StandStatus),
+                      api_wire::kStandSelected);
+            const StandData selected = program::StandMenu().GetSelectedStand();
+            EXPECT_TRUE(program::StandMenu().IsStandSelected());
+            EXPECT_EQ(selected.GetStandKey(), c.stand.icao + ":" + c.stand.name);
+            EXPECT_EQ(selected.GetParkingNumber(), static_cast<int32_t>(c.stand.number));
+        }
+    }
 }
 
 TEST_F(ApiDay, TheLiteFormSelectsWithoutTheClientsMark)

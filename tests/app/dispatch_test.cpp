@@ -4,22 +4,33 @@
 #include "app/HandlerSupport.h"
 #include "app/Program.h"
 #include "app/Settings.h"
+#include "foundation/GeoMath.h"
 #include "jetway/AIMonitor.h"
+#include "jetway/JetwayHandler.h"
 #include "link/SeasonalObjectHandler.h"
 #include "objects/EnviroDataProbe.h"
 #include "objects/InjectionQueue.h"
+#include "objects/Jetway.h"
 #include "objects/SimObjectList.h"
 #include "scenery/QuadTree.h"
 #include "scenery/SimBubble.h"
 #include "link/SimStatus.h"
+#include "platform/clock.h"
+#include "platform/dsound.h"
+#include "platform/window.h"
 #include "simulator/Simulator.h"
+#include "sound/SoundEngine.h"
 #include "tests/app/CoreTestSupport.h"
 #include "tests/support/ProgramParts.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace coretest;
 using namespace velk_ids;
@@ -509,6 +520,72 @@ TEST_F(DispatchTest, TheModulesResetAnswerRebuildsTheBubbleOnceAndOnlyWhenAsked)
     bubble.SetUpdatePending(true);
     SendEvent(EventReloadAll);
     EXPECT_TRUE(bubble.IsUpdatePending()) << "a second answer to one reset: no second rebuild";
+}
+
+// Any "VELK.ReloadAll" says that the module has stopped its jetways: it resets on its own after a faulty
+// id, and any client can ask it to. The jobs' jetways fall silent whoever asked; only the rebuild waits
+// for the answer to orvane's own reset (above).
+TEST_F(DispatchTest, EveryResetAnswerSilencesTheJobsJetways)
+{
+    platform::ScopedManualClock clock;
+    platform::ScopedWindow window{"FS98MAIN"};  // the simulator's main window, which the engine binds to
+    platform::ScopedRecordingDevice device;
+    GeoMath geo;
+    SoundEngine engine(log4cpp::Category::getInstance("VELK.SOUNDENGINE"), *Parts().simStatus, geo, false, false);
+    constexpr const char* kLoop = "RADIO_CLICK_LOOP";
+    ASSERT_TRUE(engine.PreloadSound(kLoop));
+    Parts().jetwayHandler.reset(new JetwayHandler());
+    Register(false);
+
+    Jetway jetway;  // a job's jetway, its motor sound looping
+    jetway.GetJetwayData()->JetwayObjectId = 4321;
+    jetway.GetSound().SetParameters(kLoop, true, 0, 0);
+    jetway.GetSound().SetWaveKey(kLoop);
+    jetway.GetSound().InitPositional(&engine, 0.0, 0.0, 0.0);
+    jetway.SetSoundEnabled(true);
+    Parts().jetwayHandler->RegisterJetway(jetway);
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "the answer to orvane's reset" : "unasked");
+        jetway.PlaySound();
+        ASSERT_TRUE(jetway.GetSound().IsPlaying());
+        Flags().moduleResetAsked = asked;
+        SendEvent(EventReloadAll);
+        EXPECT_FALSE(jetway.GetSound().IsPlaying());
+        EXPECT_FALSE(Flags().moduleResetAsked);
+    }
+    Parts().jetwayHandler->UnregisterJetway(4321);
+}
+
+// A reachability probe waits in the map only until its answer: the object's data (the jetway is there)
+// takes that object's oldest probe, and an exception later still finds its own. A client that asks for
+// probes over and over grows nothing.
+TEST_F(DispatchTest, AReachabilityProbeIsForgottenWhenItsAnswerComes)
+{
+    Register(false);
+    auto& probes = Flags().reachabilityProbes;
+    probes = {{77, 1234}, {78, 555}, {80, 1234}};
+    const auto answer = [](DWORD object) {
+        const double simDisabled = 1.0;
+        auto bytes = DataMessage(SIMCONNECT_RECV_ID_SIMOBJECT_DATA, RequestSimDisabled, DefSimDisabled, &simDisabled,
+                                 sizeof simDisabled);
+        SIMCONNECT_RECV_SIMOBJECT_DATA header{};
+        std::memcpy(&header, bytes.data(), SIMCONNECT_DATA_OFFSET);
+        header.dwObjectID = object;
+        std::memcpy(bytes.data(), &header, SIMCONNECT_DATA_OFFSET);
+        SendBytes(bytes);
+    };
+    answer(1234);
+    EXPECT_EQ(probes, (std::map<DWORD, DWORD>{{78, 555}, {80, 1234}}));
+    answer(999);  // no probe of that object: nothing goes
+    EXPECT_EQ(probes.size(), 2u);
+
+    auto gone = Exception(SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID, 80, 3);
+    Send(gone);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"ERROR VELK.FSLOOP : Not able to reach external SimObject. Not "
+                                                    "found in external map anymore..."});
+    EXPECT_EQ(probes, (std::map<DWORD, DWORD>{{78, 555}}));
+    answer(555);
+    EXPECT_TRUE(probes.empty());
 }
 
 // Any client can send the request events as fast as it likes: while the area read of a request is on its

@@ -59,6 +59,28 @@ TEST(AnimationSubMenu, MissingObjectOrNamesKeepSixLines)
     EXPECT_EQ(PageLines(menu).size(), 8u);
 }
 
+// The page keeps the simulator id of the object it was built for last, which its answer checks the main
+// menu's entry against: built for one object and then for another, it acts on the other.
+TEST(AnimationSubMenu, EachBuildNamesItsOwnObject)
+{
+    SimObject door = MakeControllable();
+    door.SetObjectId(11);
+    SimObject gate = MakeControllable();
+    gate.SetName("EDDF:Gate");
+    gate.SetObjectId(22);
+    SimObject notCreated = MakeControllable();  // not in the simulation: id 0
+    VarDrivenAnimationSubMenu menu;
+    EXPECT_EQ(menu.GetBuiltObjectId(), 0u);
+    const struct {
+        const SimObject* object;
+        uint32_t id;
+    } builds[] = {{&door, 11}, {&gate, 22}, {&door, 11}, {&notCreated, 0}, {&gate, 22}, {nullptr, 0}};
+    for (const auto& build : builds) {
+        menu.Build(build.object, false);
+        EXPECT_EQ(menu.GetBuiltObjectId(), build.id) << (build.object ? build.object->GetName() : "no object");
+    }
+}
+
 TEST(AnimationSubMenu, AnswerByLine)
 {
     SimObject object = MakeControllable();

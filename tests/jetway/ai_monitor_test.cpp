@@ -39,6 +39,7 @@ TEST(AIMonitorAircraft, PassesPromoteUpdateAndVanish)
     for (int32_t id : monitor.GetVanishedIDs()) monitor.RemoveAIObject(id);
     monitor.PromoteNewAIObjects();
     // Promotion of new ids does not replace a monitored record; the update copies state and position.
+    ASSERT_NE(monitor.FindAIObject(2), nullptr);
     monitor.FindAIObject(2)->SetDocked(true);
     monitor.UpdateMonitoredPlacements();
     EXPECT_EQ(monitor.GetMonitoredIDs(), (std::set<int32_t>{2, 3}));
@@ -66,6 +67,7 @@ TEST(AIMonitorAircraft, HostileIdsAndReset)
     monitor.AddPendingAIObject(Aircraft(5, "shutdown"));
     EXPECT_EQ(monitor.GetLatestCount(), 1u);
     monitor.PromoteAIObject(5);
+    ASSERT_NE(monitor.FindAIObject(5), nullptr);
     EXPECT_EQ(monitor.FindAIObject(5)->GetTrafficState(), 19);
     EXPECT_EQ(monitor.FindAIObject(0), nullptr);
 

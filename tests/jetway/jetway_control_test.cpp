@@ -22,6 +22,7 @@
 #include "tests/aircraft/AircraftTestSupport.h"
 #include "tests/simulator/SimTestSupport.h"
 #include "tests/support/JetwayRecords.h"
+#include "tests/support/Found.h"
 
 #include <gtest/gtest.h>
 
@@ -138,8 +139,14 @@ protected:
         SimConnect_Close(module);
     }
 
-    SimObject& Object(uint32_t id = kJetwayId) { return *active.FindByObjectId(id); }
-    Jetway& J(uint32_t id = kJetwayId) { return *Object(id).GetCurrentModel()->GetJetway(); }
+    SimObject& Object(uint32_t id = kJetwayId)
+    {
+        return testsupport::Found(active.FindByObjectId(id), "object " + std::to_string(id));
+    }
+    Jetway& J(uint32_t id = kJetwayId)
+    {
+        return *testsupport::Found(Object(id).GetCurrentModel(), "model of object " + std::to_string(id)).GetJetway();
+    }
 
     // A door 22 m south at 5 m (door height 2 m, so the given altitude is the sill plus 1 m).
     std::vector<double> Override(double north = -22.0)

@@ -5,6 +5,7 @@
 #include "foundation/Units.h"
 #include "objects/Jetway.h"
 #include "objects/SimObjectList.h"
+#include "tests/support/Found.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ SimObject MakeJetway(const JetwaySpec& spec)
 JetwayData& RecordOf(SimObject& o)
 {
     SimObjectModel* m = o.HasMultipleModels() ? o.GetModel(1) : o.GetCurrentModel();
-    return *m->GetJetway()->GetJetwayData();
+    return *testsupport::Found(m, "jetway model of " + o.GetName()).GetJetway()->GetJetwayData();
 }
 
 // Builds the active list first (adding moves objects), then enters the jetways at their stands.
@@ -67,7 +68,7 @@ struct Scene {
             if (enterStands) handler.AddStandJetway(active.At(i));
         }
     }
-    SimObject& Object(uint32_t id) { return *active.FindByObjectId(id); }
+    SimObject& Object(uint32_t id) { return testsupport::Found(active.FindByObjectId(id), "object " + std::to_string(id)); }
 };
 
 StandData Stand(const std::string& gate = "GATE_A", int32_t number = 1)
@@ -400,6 +401,7 @@ TEST(JetwayHandlerStands, RemovingAnExternalJetwayEndsItsJob)
 {
     JetwayHandler h;
     h.AddExternalJetway(MakeJetway({.id = 40}));
+    ASSERT_NE(h.FindJetway(40), nullptr);
     Jetway& jetway = *h.FindJetway(40)->GetCurrentModel()->GetJetway();
     jetway.GetJetwayData()->JetwayObjectId = 40;
     h.RegisterJetway(jetway);
@@ -553,21 +555,34 @@ TEST(JetwayHandlerQuery, StandWithMoreThanFourJetwaysCountsThemAll)
     for (int32_t state : status.states) EXPECT_EQ(state, StandJetwayStatus::kStateUndocked);
 }
 
+// A jetway's state from its record; a slot whose object has no model, so no record to read, answers at
+// rest and undocked, of no type.
 TEST(JetwayHandlerQuery, StateCodes)
 {
     const struct {
+        const char* what;
+        int models;
         bool moving, docked;
         int32_t state;
-    } cases[] = {{false, true, 3}, {false, false, 5}, {true, true, 4}, {true, false, 2}};
+    } cases[] = {{"docked", 1, false, true, 3},       {"undocked", 1, false, false, 5},
+                 {"undocking", 1, true, true, 4},     {"docking", 1, true, false, 2},
+                 {"no model", 0, false, false, 5}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Scene s;
-        s.Build({{.id = 1}});
-        RecordOf(s.Object(1)).Moving = c.moving;
-        RecordOf(s.Object(1)).Docked = c.docked;
+        s.Build({{.id = 1, .models = c.models}});
+        if (c.models > 0) {
+            RecordOf(s.Object(1)).JetwayType = kJetwayTypeT;
+            RecordOf(s.Object(1)).Moving = c.moving;
+            RecordOf(s.Object(1)).Docked = c.docked;
+        }
         StandJetwayInfo info;
         StandJetwayStatus status;
         s.handler.QueryStandJetways("LSZH", "GATE_A", 1, kLat, kLon, 0.0, s.active, info, status);
-        EXPECT_EQ(status.states[0], c.state) << c.moving << c.docked;
+        ASSERT_EQ(info.count, 1u);
+        EXPECT_EQ(status.states[0], c.state);
+        EXPECT_EQ(status.types[0], c.models > 0 ? static_cast<uint32_t>(kJetwayTypeT) : 0u);
+        EXPECT_EQ(status.states[1], StandJetwayStatus::kStateEmpty);
     }
 }
 
@@ -620,7 +635,9 @@ TEST(JetwayHandlerQuery, UnknownStandDescribesEverySlot)
         EXPECT_EQ(std::vector<int32_t>(status.states, status.states + 4),
                   std::vector<int32_t>(c.states.begin(), c.states.end()));
         for (uint32_t i = 0; i < info.Entries(); ++i) EXPECT_EQ(status.types[i], static_cast<uint32_t>(kJetwayTypeT));
-        if (c.nearby > 0) EXPECT_EQ(status.rootFloorHeights[0], 4.25);
+        if (c.nearby > 0) {
+            EXPECT_EQ(status.rootFloorHeights[0], 4.25);
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 #include <map>
+#include <utility>
+#include <vector>
 
 using namespace jetwaytest;
 
@@ -203,9 +205,15 @@ protected:
 
 TEST_F(ModuleTest, LoadingCreatesTheThirteenAreas)
 {
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(sim.ClientData("VELK.JetwayData.In." + std::to_string(i))->size(), 5600u);
-    for (int i = 1; i <= 8; ++i) EXPECT_EQ(sim.ClientData("VELK.JetwayData.Out." + std::to_string(i))->size(), 5600u);
-    EXPECT_EQ(sim.ClientData("VELK.AcftLVars.Out")->size(), 24u);
+    std::vector<std::pair<std::string, size_t>> areas;
+    for (int i = 1; i <= 4; ++i) areas.emplace_back("VELK.JetwayData.In." + std::to_string(i), 5600u);
+    for (int i = 1; i <= 8; ++i) areas.emplace_back("VELK.JetwayData.Out." + std::to_string(i), 5600u);
+    areas.emplace_back("VELK.AcftLVars.Out", 24u);
+    for (const auto& [name, size] : areas) {
+        const auto area = sim.ClientData(name);
+        ASSERT_TRUE(area) << name;
+        EXPECT_EQ(area->size(), size) << name;
+    }
     EXPECT_EQ(brannet::BuildModuleVersionText(), "1.7.1");
 }
 

@@ -18,8 +18,8 @@ struct ModelRig {
     explicit ModelRig(const std::string& features, const std::string& extra = "")
     {
         rig.ReadBody(SimObjectXml("O", "<Model SimTitle=\"M\">" + features + "</Model>") + extra);
-        object = rig.Find("Test:O");
-        model = object ? object->GetModel(0) : nullptr;
+        object = &rig.Get("Test:O");
+        model = &testsupport::Found(object->GetModel(0), "model 0 of Test:O");
     }
     bool Feature(int32_t number) const { return model->HasFeature(number) && object->HasObjectFeature(number); }
     int32_t FeatureCount() const
@@ -282,7 +282,7 @@ TEST(PlacementFeatures, GroupFeatureNumbers)
         EXPECT_TRUE(m->GetModel(0)->HasFeature(feature)) << feature;
     }
     EXPECT_FALSE(m->HasObjectFeature(FeatureControllableAnimation));
-    EXPECT_TRUE(rig.Find("Test:N")->HasObjectFeature(FeatureGroupTriggVisibilityTextMenu));
+    EXPECT_TRUE(rig.Get("Test:N").HasObjectFeature(FeatureGroupTriggVisibilityTextMenu));
 }
 
 TEST(PlacementFeatures, GroupTriggerDoesNotHideStaticJetwayBody)
@@ -293,7 +293,9 @@ TEST(PlacementFeatures, GroupTriggerDoesNotHideStaticJetwayBody)
     rig.Read("<VELK><Group Name=\"G\"><RandomizedVisibility PickProbabilityInPercent=\"50\"/>" +
              SimObjectXml("J", "<Model SimTitle=\"Move\" StaticSimTitle=\"Body\"><Jetway InitialState=\"1\"/></Model>") +
              "</Group></VELK>");
-    EXPECT_TRUE(rig.Find("Test:J")->GetModel(0)->GetTriggVisibility()->IsVisibleOnLoad());
+    const SimObject* jetway = rig.Find("Test:J");
+    ASSERT_TRUE(jetway && jetway->GetModel(0));
+    EXPECT_TRUE(jetway->GetModel(0)->GetTriggVisibility()->IsVisibleOnLoad());
 }
 
 TEST(PlacementFeatures, ReadersCalledDirectly)

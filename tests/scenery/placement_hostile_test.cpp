@@ -92,9 +92,11 @@ TEST(PlacementHostile, HugeAndMalformedNumbersNeverEscape)
              SimObjectXml("S", "<Model SimTitle=\"S\"/>") + "</Stand></VELK>");
     ASSERT_EQ(rig.probes.Count(), 1);
     EXPECT_EQ(rig.probes.At(0)->GetLowVisibilityThreshold(), 5000);
-    EXPECT_EQ(rig.Find("Test:J")->GetMultiIndex(), 2147483647);
-    EXPECT_EQ(rig.Find("Test:J")->GetModel(0)->GetJetway()->GetRecord().PlacementPointCount, 0);
-    EXPECT_EQ(rig.Find("Test:K")->GetMultiIndex(), 1);
+    const SimObject* j = rig.Find("Test:J");
+    ASSERT_TRUE(j && j->GetModel(0));
+    EXPECT_EQ(j->GetMultiIndex(), 2147483647);
+    EXPECT_EQ(j->GetModel(0)->GetJetway()->GetRecord().PlacementPointCount, 0);
+    EXPECT_EQ(rig.Get("Test:K").GetMultiIndex(), 1);
     SimObject* t = rig.Find("Test:T");
     ASSERT_NE(t, nullptr);
     EXPECT_FALSE(t->GetModel(0)->GetTimer()->IsDefined());
@@ -105,7 +107,7 @@ TEST(PlacementHostile, HugeAndMalformedNumbersNeverEscape)
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->GetModel(1)->GetVDGS()->GetStopTable().empty());
     EXPECT_DOUBLE_EQ(v->GetModel(1)->GetVDGS()->GetLateralOffsetBias(), 0.0);
-    EXPECT_EQ(rig.Find("Test:S")->GetStandData().GetParkingNumber(), 0);  // INT_MIN refused
+    EXPECT_EQ(rig.Get("Test:S").GetStandData().GetParkingNumber(), 0);  // INT_MIN refused
     EXPECT_EQ(rig.objects.Count(), 5);
 }
 

@@ -138,7 +138,7 @@ TEST(PlacementLinks, LinkToTheThirdPlacementPastASkippedOneLandsOnTheThird)
     // The entries close up over the skipped placement: the third placement is "Gate #2".
     LinkRig links(LinkingDocument("Gate", Gate(PlacementAt("1") + kBadPlacement + PlacementAt("3"))));
     ASSERT_EQ(links.rig.objects.Count(), 3);  // Lever, Gate #1, Gate #2
-    EXPECT_DOUBLE_EQ(links.rig.Find("Test:Gate #2")->GetLatitude(), 3.0);
+    EXPECT_DOUBLE_EQ(links.rig.Get("Test:Gate #2").GetLatitude(), 3.0);
     EXPECT_EQ(links.rig.Find("Test:Gate #3"), nullptr);
     EXPECT_EQ(links.ClientNames(), (std::vector<std::string>{"Gate #1", "Gate #2"}));
     EXPECT_EQ(links.SyncNames(), (std::vector<std::string>{"Gate #1", "Gate #2"}));

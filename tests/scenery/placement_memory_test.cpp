@@ -48,7 +48,7 @@ TEST(PlacementMemory, PlacementsOfOneObjectStoreItsModelsOnce)
     // 300 models in the file, 300 in memory: not one set per placement.
     EXPECT_EQ(StoredModels(rig.objects), 300u);
     for (const char* name : {"Test:Field #1", "Test:Field #150", "Test:Field #300"}) {
-        const SimObject& entry = *rig.Find(name);
+        const SimObject& entry = rig.Get(name);
         ASSERT_EQ(entry.GetModelCount(), 300) << name;
         EXPECT_EQ(entry.GetModel(299)->GetSimTitle(), "Model_299");
         EXPECT_TRUE(entry.GetModel(299)->HasTimer());
@@ -61,8 +61,10 @@ TEST(PlacementMemory, ChangingOnePlacementLeavesTheOthersAlone)
     ReaderRig rig;
     rig.ReadBody(ManyPlacedObject("Trio", 3, 2));
     ASSERT_EQ(rig.objects.Count(), 3);
-    SimObject& first = *rig.Find("Test:Trio #1");
-    const SimObject& second = *rig.Find("Test:Trio #2");
+    SimObject& first = rig.Get("Test:Trio #1");
+    const SimObject& second = rig.Get("Test:Trio #2");
+    ASSERT_EQ(first.GetModelCount(), 2);
+    ASSERT_EQ(second.GetModelCount(), 2);
 
     // Stopping shared models has nothing to stop and copies nothing.
     first.StopActivity();
@@ -74,7 +76,8 @@ TEST(PlacementMemory, ChangingOnePlacementLeavesTheOthersAlone)
     EXPECT_EQ(std::as_const(first).GetModel(1)->GetSimTitle(), "Changed");
     EXPECT_TRUE(std::as_const(first).GetModel(1)->GetTriggVisibility()->IsVisible());
     for (const char* name : {"Test:Trio #2", "Test:Trio #3"}) {
-        const SimObject& other = *rig.Find(name);
+        const SimObject& other = rig.Get(name);
+        ASSERT_EQ(other.GetModelCount(), 2) << name;
         EXPECT_EQ(other.GetModel(1)->GetSimTitle(), "Model_1") << name;
         EXPECT_FALSE(other.GetModel(1)->GetTriggVisibility()->IsVisible()) << name;
     }
@@ -86,7 +89,8 @@ TEST(PlacementMemory, ChangingOnePlacementLeavesTheOthersAlone)
     EXPECT_EQ(copy.GetModelCount(), 3);
     EXPECT_EQ(second.GetModelCount(), 2);
     // A change through the shared access reaches every placement that still shares.
-    rig.Find("Test:Trio #3")->GetSharedModel(0)->SetSimTitle("Missing");
+    ASSERT_NE(rig.Get("Test:Trio #3").GetSharedModel(0), nullptr);
+    rig.Get("Test:Trio #3").GetSharedModel(0)->SetSimTitle("Missing");
     EXPECT_EQ(second.GetModel(0)->GetSimTitle(), "Missing");
     EXPECT_EQ(std::as_const(first).GetModel(0)->GetSimTitle(), "Model_0");
 }
@@ -99,7 +103,7 @@ TEST(PlacementMemory, GroupFeaturesReachEveryPlacement)
                  "<ControllableAnimation Input=\"TextMenu\" Action=\"Lights\" KeyframeData=\"0;100;0;5\"/></Group>");
     ASSERT_EQ(rig.objects.Count(), 4);
     for (const char* name : {"Test:Lamp #1", "Test:Lamp #2", "Test:Lamp #3", "Test:Sign"}) {
-        const SimObject& entry = *rig.Find(name);
+        const SimObject& entry = rig.Get(name);
         EXPECT_EQ(entry.GetGroupName(), "Apron") << name;
         EXPECT_TRUE(entry.HasObjectFeature(FeatureGroupControllableAnimation)) << name;
         for (int32_t m = 0; m < entry.GetModelCount(); ++m) {
@@ -172,7 +176,7 @@ TEST(PlacementMemory, SecondPlacementFollowsTheFirstUntilEitherChanges)
 {
     ReaderRig rig;
     rig.ReadBody(ManyPlacedObject("Mast", 2, 1));
-    SimObject& entry = *rig.Find("Test:Mast #1");
+    SimObject& entry = rig.Get("Test:Mast #1");
     EXPECT_DOUBLE_EQ(entry.GetSecondPlacement().GetLatitude(), 47.0);
     EXPECT_DOUBLE_EQ(entry.GetSecondHeading(), 90.0);
 
@@ -192,7 +196,7 @@ TEST(PlacementMemory, SecondPlacementFollowsTheFirstUntilEitherChanges)
     copy.SetSecondPlacement(1.0, 2.0, 3.0, false, false, 0.0, 0.0, 45.0);
     EXPECT_DOUBLE_EQ(copy.GetSecondHeading(), 45.0);
     EXPECT_DOUBLE_EQ(copy.GetHeading(), 90.0);
-    SimObject other = *rig.Find("Test:Mast #2");
+    SimObject other = rig.Get("Test:Mast #2");
     other.SetPitch(5.0);
     EXPECT_DOUBLE_EQ(other.GetSecondPlacement().GetPitch(), 0.0);
     EXPECT_DOUBLE_EQ(SimObject().GetSecondPlacement().GetLatitude(), 0.0);

@@ -49,11 +49,12 @@ TEST(PlacementModels, ProbeGoesToProbeListWithClients)
 
     // The probe never enters the object list; the entries after it continue the request numbers.
     EXPECT_EQ(rig.objects.FindByName("Test:Probe"), nullptr);
-    EXPECT_EQ(rig.Find("Test:Sock")->GetRequestId(), 116u);
+    EXPECT_EQ(rig.Get("Test:Sock").GetRequestId(), 116u);
     EXPECT_EQ(rig.objects.Count(), 5);
     EXPECT_EQ(count, 10 + 1 + 5);
     // Other kinds never keep the simulation enabled.
-    EXPECT_EQ(rig.Find("Test:Sock")->GetModel(0)->GetKeepSimEnabled(), 0);
+    ASSERT_NE(rig.Get("Test:Sock").GetModel(0), nullptr);
+    EXPECT_EQ(rig.Get("Test:Sock").GetModel(0)->GetKeepSimEnabled(), 0);
 }
 
 TEST(PlacementModels, ProbeWithAglAltitudeRefused)
@@ -205,7 +206,7 @@ TEST(PlacementModels, VdgsDebugObjects)
     EXPECT_NEAR(marker->GetLatitude(), expected.GetLatitude(), 1e-12);
     EXPECT_NEAR(marker->GetLongitude(), expected.GetLongitude(), 1e-12);
     // Every entry takes the next number in list order, the display after its debug objects.
-    EXPECT_EQ(rig.Find("Test:V")->GetRequestId(), 105u + 20u + 4u);
+    EXPECT_EQ(rig.Get("Test:V").GetRequestId(), 105u + 20u + 4u);
 
     // Not with two placements.
     ReaderRig two;

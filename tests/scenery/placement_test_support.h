@@ -6,6 +6,7 @@
 #include "objects/SimObjectList.h"
 #include "scenery/PlacementReader.h"
 #include "scenery/QuadTree.h"
+#include "tests/support/Found.h"
 
 #include <log4cpp/Category.hh>
 #include <log4cpp/OstreamAppender.hh>
@@ -93,6 +94,8 @@ struct ReaderRig {
     int32_t ReadBody(const std::string& body) { return Read("<VELK>" + body + "</VELK>"); }
 
     SimObject* Find(const std::string& name) { return objects.FindByName(name); }
+    // The object of that name; a failure of the test (and an empty stand-in) when there is none.
+    SimObject& Get(const std::string& name) { return testsupport::Found(Find(name), name); }
 };
 
 // One SimObject with one placement and the given model text.

@@ -50,7 +50,7 @@ protected:
     }
     const JetwayData& Record(const std::string& name, int32_t model)
     {
-        return *w.active.FindByName(name)->GetModel(model)->GetJetway()->GetJetwayData();
+        return *World::ModelOf(w.Active(name), model).GetJetway()->GetJetwayData();
     }
 
     LogCapture log{"VELK.FSLOOP"};
@@ -94,15 +94,16 @@ TEST_F(SimBubbleActivationTest, TheCopiesShareTheReadModelsAndPrepareOnlyTheirOw
     Jetway("apt:jetway", {"Jetway Short"});
     w.Place("apt:plain", 2000.0, 0.0, {});
     w.Index();
-    const SimObject& readJetway = *w.all.FindByName("apt:jetway");
-    const SimObject& readPlain = *w.all.FindByName("apt:plain");
+    const SimObject& readJetway = w.Read("apt:jetway");
+    const SimObject& readPlain = w.Read("apt:plain");
+    ASSERT_EQ(readJetway.GetModelCount(), 1);
 
     SimBubble bubble(log.Category(), nullptr, &Manager());
     bubble.SetCentre(kLat, kLon);
     for (int pass = 0; pass < 2; ++pass) {
         bubble.FilterObjects(w.active, w.activeProbes, w.probes, w.tree, 0.0);
         ASSERT_EQ(w.active.Count(), 2);
-        EXPECT_TRUE(std::as_const(*w.active.FindByName("apt:plain")).SharesModelsWith(readPlain)) << pass;
+        EXPECT_TRUE(std::as_const(w.Active("apt:plain")).SharesModelsWith(readPlain)) << pass;
         EXPECT_EQ(Record("apt:jetway", 0).JetwayType, static_cast<uint32_t>(kJetwayTypeH)) << pass;
         // The read jetway keeps one shared, unconfigured set for the copies of every pass.
         EXPECT_TRUE(SimObject(readJetway).SharesModelsWith(readJetway)) << pass;
@@ -173,6 +174,7 @@ TEST_F(SimBubbleActivationTest, AnimationSoundsAreBoundAtTheObject)
 
     // The active copy plays at the object's place.
     SimObject* active = w.active.FindByName("apt:door");
+    ASSERT_TRUE(active && active->GetModel(0));
     XYZData at;
     GeoMath::LLAToSimXYZ(active->GetLatitude(), active->GetLongitude(), active->GetAltitude(), at);
     active->GetModel(0)->GetTriggerableAnimation(3)->PlayFirstSound();
@@ -187,7 +189,7 @@ TEST_F(SimBubbleActivationTest, AnimationSoundsAreBoundAtTheObject)
     EXPECT_TRUE(device.Buffer(0).released);
 
     // Emptying the list alone gives back at once what the objects' own models hold.
-    w.active.FindByName("apt:door")->GetModel(0)->GetTriggerableAnimation(3)->PlayFirstSound();
+    World::ModelOf(w.Active("apt:door")).GetTriggerableAnimation(3)->PlayFirstSound();
     ASSERT_EQ(device.BufferCount(), 2u);
     w.active.Empty();
     EXPECT_FALSE(device.Buffer(1).playing);
@@ -225,7 +227,7 @@ TEST_F(SimBubbleActivationTest, EachFolderIsReadOnceUntilTheConfigurationsAreFor
     bubble.FilterObjects(w.active, w.activeProbes, w.probes, w.tree, 0.0);
     EXPECT_EQ(types(), before);
     EXPECT_TRUE(Logged(notFound));
-    EXPECT_FALSE(w.active.FindByName("apt:no cfg")->GetModel(0)->GetJetway()->HasConfig());
+    EXPECT_FALSE(World::ModelOf(w.Active("apt:no cfg")).GetJetway()->HasConfig());
 
     // Forgotten, every file is read again.
     bubble.ForgetJetwayConfigs();
@@ -234,7 +236,7 @@ TEST_F(SimBubbleActivationTest, EachFolderIsReadOnceUntilTheConfigurationsAreFor
     bubble.FilterObjects(w.active, w.activeProbes, w.probes, w.tree, 0.0);
     EXPECT_EQ(types(), (std::vector<uint32_t>{kJetwayTypeN, kJetwayTypeN, kJetwayTypeT}));
     EXPECT_FALSE(Logged(notFound));
-    EXPECT_TRUE(w.active.FindByName("apt:no cfg")->GetModel(0)->GetJetway()->HasConfig());
+    EXPECT_TRUE(World::ModelOf(w.Active("apt:no cfg")).GetJetway()->HasConfig());
 }
 
 TEST_F(SimBubbleActivationTest, JetwaysOfOneFolderSoundEachAtItsOwnPlace)
@@ -266,6 +268,7 @@ TEST_F(SimBubbleActivationTest, JetwaysOfOneFolderSoundEachAtItsOwnPlace)
     for (const char* name : {"apt:north", "apt:east"}) {
         SCOPED_TRACE(name);
         SimObject* object = w.active.FindByName(name);
+        ASSERT_TRUE(object && object->GetModel(0));
         ::Jetway* jetway = object->GetModel(0)->GetJetway();
         ASSERT_TRUE(jetway->IsSoundEnabled());
         EXPECT_EQ(jetway->GetSound().GetFileName(), "motor.wav");

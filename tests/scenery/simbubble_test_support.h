@@ -7,6 +7,7 @@
 #include "objects/SimObjectList.h"
 #include "scenery/QuadTree.h"
 #include "scenery/SimBubble.h"
+#include "tests/support/Found.h"
 
 #include <gtest/gtest.h>
 #include <log4cpp/Category.hh>
@@ -148,6 +149,15 @@ public:
             out.push_back(NamesOf(r.indices));
         }
         return out;
+    }
+
+    // The object of that name in the active list, or in the full list, and an object's model: a failure of
+    // the test, and an empty stand-in, when there is none.
+    SimObject& Active(const std::string& name) { return testsupport::Found(active.FindByName(name), "active " + name); }
+    SimObject& Read(const std::string& name) { return testsupport::Found(all.FindByName(name), "read " + name); }
+    static SimObjectModel& ModelOf(SimObject& object, int32_t index = 0)
+    {
+        return testsupport::Found(object.GetModel(index), object.GetName() + " model " + std::to_string(index));
     }
 
     SimObjectList all;

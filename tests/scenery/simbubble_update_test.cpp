@@ -155,7 +155,7 @@ protected:
             bubble.ResolveSyncLinks(w.active);
         }
     }
-    int32_t LinkOf(const std::string& name) { return w.active.FindByName(name)->GetLinkedIndex(); }
+    int32_t LinkOf(const std::string& name) { return w.Active(name).GetLinkedIndex(); }
     Strings ClientsOf(int32_t k)
     {
         Strings names;
@@ -217,28 +217,27 @@ TEST_P(SimBubbleLinkTest, AnimationsFollowTheirNamedObjects)
     w.Place("apt:grouped", 1500, 0, {27}, 1);  // group features take no part in synchronisation
     w.Index();
     for (const char* name : {"apt:door", "apt:grouped"}) {
-        SimObject* o = w.all.FindByName(name);
-        TriggAnimationData* a = o->GetModel(0)->GetTriggerableAnimation(3);
+        TriggAnimationData* a = World::ModelOf(w.Read(name)).GetTriggerableAnimation(3);
         a->AddSyncName("door2");
         a->AddSyncName("nothing");
         a->AddSyncName("door3");
     }
-    w.all.FindByName("apt:lonely")->GetModel(0)->GetTriggerableAnimation(3)->AddSyncName("gone");
+    World::ModelOf(w.Read("apt:lonely")).GetTriggerableAnimation(3)->AddSyncName("gone");
     Run();
 
-    TriggAnimationData* a = w.active.FindByName("apt:door")->GetModel(0)->GetTriggerableAnimation(3);
+    TriggAnimationData* a = World::ModelOf(w.Active("apt:door")).GetTriggerableAnimation(3);
     ASSERT_EQ(a->GetSyncTargetCount(), 2u);
     EXPECT_EQ(a->GetSyncTarget(0), w.active.FindByName("apt:door2"));
     EXPECT_EQ(a->GetSyncTarget(1), w.active.FindByName("apt:door3"));
-    EXPECT_TRUE(w.active.FindByName("apt:door2")->IsSynchronised());
-    EXPECT_TRUE(w.active.FindByName("apt:door3")->IsSynchronised());
-    EXPECT_FALSE(w.active.FindByName("other:door3")->IsSynchronised());
-    EXPECT_FALSE(w.active.FindByName("apt:door")->IsSynchronised());
-    EXPECT_EQ(w.active.FindByName("apt:grouped")->GetModel(0)->GetTriggerableAnimation(3)->GetSyncTargetCount(), 0u);
-    EXPECT_EQ(w.active.FindByName("apt:lonely")->GetModel(0)->GetTriggerableAnimation(3)->GetSyncTargetCount(), 0u);
+    EXPECT_TRUE(w.Active("apt:door2").IsSynchronised());
+    EXPECT_TRUE(w.Active("apt:door3").IsSynchronised());
+    EXPECT_FALSE(w.Active("other:door3").IsSynchronised());
+    EXPECT_FALSE(w.Active("apt:door").IsSynchronised());
+    EXPECT_EQ(World::ModelOf(w.Active("apt:grouped")).GetTriggerableAnimation(3)->GetSyncTargetCount(), 0u);
+    EXPECT_EQ(World::ModelOf(w.Active("apt:lonely")).GetTriggerableAnimation(3)->GetSyncTargetCount(), 0u);
     // The full list's objects stay unlinked: each pass starts from clean copies.
-    EXPECT_FALSE(w.all.FindByName("apt:door2")->IsSynchronised());
-    EXPECT_EQ(w.all.FindByName("apt:door")->GetModel(0)->GetTriggerableAnimation(3)->GetSyncTargetCount(), 0u);
+    EXPECT_FALSE(w.Read("apt:door2").IsSynchronised());
+    EXPECT_EQ(World::ModelOf(w.Read("apt:door")).GetTriggerableAnimation(3)->GetSyncTargetCount(), 0u);
 
     bubble.ResolveSyncLinks(w.active);
     EXPECT_EQ(a->GetSyncTargetCount(), 2u);
@@ -270,7 +269,7 @@ TEST_P(SimBubbleLinkTest, LinksGoToTheFirstObjectOfEachName)
     w.Place("apt2:jw", 1900, 0, {3});
     w.Place("apt:x:jw", 2000, 0, {3});  // the prefix ends at the first ":"
     w.Index();
-    TriggAnimationData* door = w.all.FindByName("apt:door")->GetModel(0)->GetTriggerableAnimation(3);
+    TriggAnimationData* door = World::ModelOf(w.Read("apt:door")).GetTriggerableAnimation(3);
     for (const char* name : {"gate", "a:b", "gate", "sock"}) door->AddSyncName(name);
     AddProbe("apt:p0", {"sock", "a:b", "sock"});
     AddProbe("apt:x:p1", {}, true);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace simtest;
 
@@ -98,8 +99,10 @@ TEST_F(DataTest, ValuesSetOnAnObjectReadBack)
     ASSERT_EQ(assigned.size(), 1u);
     EXPECT_EQ(assigned[0].dwRequestID, 105u);
     const DWORD id = assigned[0].dwObjectID;
-    EXPECT_EQ(sim.Object(id)->title, "Jetway A");
-    EXPECT_EQ(sim.Object(id)->createdBy, "A");
+    const auto object = sim.Object(id);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->title, "Jetway A");
+    EXPECT_EQ(object->createdBy, "A");
 
     const char* fields[] = {"VELOCITY WORLD Z", "VELOCITY BODY Z", "VELOCITY WORLD X", "VELOCITY BODY X",
                             "VELOCITY WORLD Y", "VELOCITY BODY Y", "ACCELERATION BODY X", "ACCELERATION BODY Y",
@@ -120,8 +123,11 @@ TEST_F(DataTest, ValuesSetOnAnObjectReadBack)
     EXPECT_EQ(std::memcmp(record.data(), motion, sizeof(motion)), 0);
 
     // The creation position reads back in any angle or length unit.
-    EXPECT_NEAR(*sim.Number(id, "PLANE HEADING DEGREES TRUE", "Radians"), 1.5 * M_PI, 1e-12);
-    EXPECT_DOUBLE_EQ(*sim.Number(id, "PLANE ALTITUDE", "Feet"), 1300);
+    const auto heading = sim.Number(id, "PLANE HEADING DEGREES TRUE", "Radians");
+    const auto altitude = sim.Number(id, "PLANE ALTITUDE", "Feet");
+    ASSERT_TRUE(heading && altitude);
+    EXPECT_NEAR(*heading, 1.5 * M_PI, 1e-12);
+    EXPECT_DOUBLE_EQ(*altitude, 1300);
 }
 
 TEST_F(DataTest, BadDataRequestsAreExceptionsWithTheirArgument)
@@ -435,17 +441,19 @@ TEST_F(DataTest, ObjectsCreatedOnTheGroundStandOnTheGroundElevation)
 {
     SIMCONNECT_DATA_INITPOSITION onGround{47.1, 8.2, 28, 0, 0, 0, 1, 0};
     SIMCONNECT_DATA_INITPOSITION inTheAir{47.1, 8.2, 3000, 0, 0, 0, 0, 0};
-    auto created = [&](const SIMCONNECT_DATA_INITPOSITION& pos) {
+    // The created object's altitude; NaN (equal to nothing) when the creation failed.
+    auto createdAltitude = [&](const SIMCONNECT_DATA_INITPOSITION& pos) {
         EXPECT_EQ(SimConnect_AICreateSimulatedObject(a, "Cone", pos, 105), S_OK);
         auto assigned = OfKind<SIMCONNECT_RECV_ASSIGNED_OBJECT_ID>(Drain(a), SIMCONNECT_RECV_ID_ASSIGNED_OBJECT_ID);
-        return assigned.empty() ? DWORD{0} : assigned[0].dwObjectID;
+        const DWORD id = assigned.empty() ? DWORD{0} : assigned[0].dwObjectID;
+        return sim.Number(id, "PLANE ALTITUDE", "Feet").value_or(std::numeric_limits<double>::quiet_NaN());
     };
-    EXPECT_DOUBLE_EQ(*sim.Number(created(onGround), "PLANE ALTITUDE", "Feet"), 28);
+    EXPECT_DOUBLE_EQ(createdAltitude(onGround), 28);
     sim.SetGroundElevation(1650);
-    EXPECT_DOUBLE_EQ(*sim.Number(created(onGround), "PLANE ALTITUDE", "Feet"), 1650);
-    EXPECT_DOUBLE_EQ(*sim.Number(created(inTheAir), "PLANE ALTITUDE", "Feet"), 3000);
+    EXPECT_DOUBLE_EQ(createdAltitude(onGround), 1650);
+    EXPECT_DOUBLE_EQ(createdAltitude(inTheAir), 3000);
     sim.SetGroundElevation(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_DOUBLE_EQ(*sim.Number(created(onGround), "PLANE ALTITUDE", "Feet"), 28);
+    EXPECT_DOUBLE_EQ(createdAltitude(onGround), 28);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "simulator/Scenario.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace simtest;
 
@@ -38,6 +39,12 @@ struct Played {
             scenario.PumpClients(sim);
             if (between) between();
         }
+    }
+
+    // A number of an object; NaN (near to nothing) when the simulator has none.
+    double Number(simulator::ObjectId id, const std::string& name, const std::string& unit) const
+    {
+        return sim.Number(id, name, unit).value_or(std::numeric_limits<double>::quiet_NaN());
     }
 
     bool Saw(const std::string& text) const
@@ -187,12 +194,12 @@ TEST(ScenarioTest, TheUserAircraftFollowsItsPathTurningTheShortWay)
                        "<Point time=\"3\" latitude=\"50.002\" longitude=\"8\" altitude=\"300\" heading=\"10\" speed=\"20\"/>"));
     p.PlayUntil(2);  // the step at 2.000 s is the next frame's
     p.scenario.Step(p.sim);
-    EXPECT_NEAR(*p.sim.Number(0, "PLANE LATITUDE", "degrees"), 50.001, 1e-9);
-    const double heading = *p.sim.Number(0, "PLANE HEADING DEGREES TRUE", "degrees");
+    EXPECT_NEAR(p.Number(0, "PLANE LATITUDE", "degrees"), 50.001, 1e-9);
+    const double heading = p.Number(0, "PLANE HEADING DEGREES TRUE", "degrees");
     EXPECT_NEAR(std::min(heading, 360 - heading), 0.0, 1e-9);  // through north, not through south
-    EXPECT_NEAR(*p.sim.Number(0, "GROUND VELOCITY", "knots"), 15.0, 1e-9);
+    EXPECT_NEAR(p.Number(0, "GROUND VELOCITY", "knots"), 15.0, 1e-9);
     p.PlayUntil(5);
-    EXPECT_NEAR(*p.sim.Number(0, "PLANE LATITUDE", "degrees"), 50.002, 1e-9);
+    EXPECT_NEAR(p.Number(0, "PLANE LATITUDE", "degrees"), 50.002, 1e-9);
     size_t noted = 0;
     for (const auto& line : p.sim.Timeline()) noted += line.find("path point") != std::string::npos;
     EXPECT_EQ(noted, 2u);
@@ -213,8 +220,8 @@ TEST(ScenarioTest, AiTrafficArrivesAtItsParkingAndLeaves)
     ASSERT_NE(id, 0u);
     EXPECT_EQ(p.sim.Text(id, "AI TRAFFIC STATE"), "sleep");
     EXPECT_EQ(p.sim.Text(id, "AI TRAFFIC ASSIGNED PARKING"), "GATE 1");  // kept: not given
-    EXPECT_NEAR(*p.sim.Number(id, "PLANE LATITUDE", "degrees"), 50.001, 1e-12);
-    EXPECT_NEAR(*p.sim.Number(id, "PLANE LONGITUDE", "degrees"), 8.0, 1e-12);
+    EXPECT_NEAR(p.Number(id, "PLANE LATITUDE", "degrees"), 50.001, 1e-12);
+    EXPECT_NEAR(p.Number(id, "PLANE LONGITUDE", "degrees"), 8.0, 1e-12);
     EXPECT_TRUE(p.Saw("AIState skipped: no AI aircraft 'nobody'"));
     p.PlayUntil(3);
     EXPECT_FALSE(p.sim.Object(id).has_value());
@@ -429,7 +436,7 @@ TEST(ScenarioTest, TheWeatherReachesTheUserAircraftAndEveryObjectOldOrNew)
     for (DWORD object : {early, late, static_cast<DWORD>(SIMCONNECT_OBJECT_ID_USER)})
         EXPECT_EQ(reader.Weather(object), rain) << "object " << object;
     // Units of one kind convert.
-    EXPECT_NEAR(*p.sim.Number(late, "AMBIENT VISIBILITY", "Feet"), 2624.67, 0.01);
+    EXPECT_NEAR(p.Number(late, "AMBIENT VISIBILITY", "Feet"), 2624.67, 0.01);
 }
 
 struct DateTimeCase {

@@ -146,6 +146,7 @@ TEST_F(SoundEngineTest, CacheKeepsTheFirstEntryOfAKey)
     ASSERT_TRUE(e.LoadSoundFile("C:\\Models\\Jetway\\", "motor.wav"));
     const std::string key = "C:\\Models\\Jetway\\sound\\motor.wav";
     ASSERT_TRUE(e.HasWave(key));
+    ASSERT_NE(e.FindWave(key), nullptr);
     EXPECT_EQ("motor.wav", e.FindWave(key)->GetName());
     EXPECT_FALSE(e.FindWave(key)->IsOpen());
     EXPECT_EQ(100u, e.FindWave(key)->GetSize());
@@ -154,6 +155,7 @@ TEST_F(SoundEngineTest, CacheKeepsTheFirstEntryOfAKey)
     second.samplesPerSec = second.avgBytesPerSec = 11025;
     machine.Write("Models/Jetway/sound/motor.wav", Wave(second, Ramp(50)));
     EXPECT_TRUE(e.LoadWavFile(key, false));
+    ASSERT_NE(e.FindWave(key), nullptr);
     EXPECT_EQ(22050u, e.FindWave(key)->GetFormat().nSamplesPerSec);
     EXPECT_EQ(100u, e.FindWave(key)->GetSize());
 }
