@@ -430,7 +430,10 @@ private:
         shapes_.push_back({frame.id, frame.kind, role, close_view_, closed, std::move(points)});
     }
 
-    static std::vector<MapPoint> Corners(const MapBox& b) { return {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}; }
+    static std::vector<MapPoint> Corners(const MapBox& b)
+    {
+        return {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+    }
     // A square of half side r around (x, y) in the item's frame.
     static std::vector<MapPoint> Square(double x, double y, double r) { return Corners({x - r, y - r, x + r, y + r}); }
 
@@ -537,7 +540,8 @@ private:
             if (!std::isfinite(door.forwardM) || !std::isfinite(door.rightM)) continue;
             const double cx = door.rightM * scale, cy = -door.forwardM * scale, r = std::max(1.0 * scale, 3.0);
             out_ += std::string("<circle class=\"") + (served[d] ? "door served" : "door") + "\" cx=\"" + Num(cx) +
-                    "\" cy=\"" + Num(cy) + "\" r=\"" + Num(r) + "\"><title>" + XmlEscape(door.name) + "</title></circle>";
+                    "\" cy=\"" + Num(cy) + "\" r=\"" + Num(r) + "\"><title>" + XmlEscape(door.name) +
+                    "</title></circle>";
             AddShape(frame, MapShapeRole::Door, Square(cx, cy, r), true);
             if (!close) continue;
             const double outX = cx + (door.rightM < 0 ? -8 : 8);
@@ -622,7 +626,7 @@ private:
             if (free && ring > free->ring + kTidyRings) return *free;
             const double r = reachPx + kLabelGapPx + ring * kLabelRingPx;
             for (const double degrees : kLabelDirections) {
-                const double c = std::cos(degrees * std::numbers::pi / 180), s = std::sin(degrees * std::numbers::pi / 180);
+                const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
                 // The box's side or corner nearest the object at the point on the ring.
                 const double px = x + r * c, py = y + r * s;
                 const double x0 = c > 0.3 ? px : c < -0.3 ? px - w : px - w / 2;
@@ -653,7 +657,8 @@ private:
         }
         if (free) return *free;
         // Nothing fits within bounds (a label wider than the close view): beside the object, cut by the clip.
-        if (!best) best = Place{{x + reachPx + kLabelGapPx, y - h / 2, x + reachPx + kLabelGapPx + w, y + h / 2}, 0, false};
+        const double x0 = x + reachPx + kLabelGapPx;
+        if (!best) best = Place{{x0, y - h / 2, x0 + w, y + h / 2}, 0, false};
         return *best;
     }
 
@@ -696,7 +701,8 @@ private:
             leaders_.emplace_back(from, to);
         }
         if (layout_)
-            layout_->labels.push_back({item.id, line, close_view_, std::strcmp(klass, "key-number") == 0, leader, {x, y}, box});
+            layout_->labels.push_back(
+                {item.id, line, close_view_, std::strcmp(klass, "key-number") == 0, leader, {x, y}, box});
         labelLayer_ += "<g class=\"label-of\"";
         if (!close_view_) labelLayer_ += " id=\"" + prefix_ + "label-" + std::to_string(item.id) + "\"";
         labelLayer_ += " transform=\"translate(" + Num(x) + " " + Num(y) + ")\">";
@@ -729,7 +735,8 @@ private:
     }
 
     static constexpr MapPoint kNorthArrow{kMapW - 30, kHeaderH + 20};
-    static constexpr MapBox kNorthArrowBox{kNorthArrow.x - 10, kNorthArrow.y - 2, kNorthArrow.x + 10, kNorthArrow.y + 44};
+    static constexpr MapBox kNorthArrowBox{kNorthArrow.x - 10, kNorthArrow.y - 2, kNorthArrow.x + 10,
+                                           kNorthArrow.y + 44};
 
     void NorthArrow()
     {

@@ -740,7 +740,8 @@ TEST(MapLabels, LabelsStandClearOfAircraftDoorsAndJetways)
         static const std::regex text(
             R"re(<g class="label-of"[^>]* transform="translate\(([-\d.]+) ([-\d.]+)\)"><text class="label" x="([-\d.]+)" y="([-\d.]+)">([^<]*)<)re");
         size_t drawn = 0;
-        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it, ++drawn) {
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator();
+             ++it, ++drawn) {
             const double x = std::stod((*it)[1]) + std::stod((*it)[3]), y = std::stod((*it)[2]) + std::stod((*it)[4]);
             ASSERT_LT(drawn, layout.labels.size());
             const simulator::MapLabel& label = layout.labels[drawn];
