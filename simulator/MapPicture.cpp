@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <numbers>
 #include <fstream>
-#include <functional>
 #include <optional>
 
 namespace simulator {
@@ -38,9 +37,24 @@ constexpr double kCloseM = 120, kClosePx = 296;
 constexpr double kServedM = 3.0;
 // A part is drawn joined to the jetway whose title begins its own, when within this distance.
 constexpr double kJoinPartM = 80;
-constexpr double kLabelPx = 12, kLabelLineH = 14, kLabelCharW = 7;
-// Lines above and below its place that a label tries before it goes to the key beside the map.
-constexpr int kLabelTries = 60;
+// A label's lines: line height and the width of a character (of what an object shows, in monospace, a
+// little wider); its box reaches kLabelAscentPx above its first baseline, kLabelDescentPx below its last
+// and kLabelHaloPx beyond its ends, its white halo included.
+constexpr double kLabelLineH = 14, kLabelCharW = 7, kShowsCharW = 7.5;
+constexpr double kLabelAscentPx = 11, kLabelDescentPx = 4, kLabelHaloPx = 1;
+// Where a label is tried: on rings around its object, the first kLabelGapPx beyond the object's shape,
+// each next one kLabelRingPx further out, kLabelRings of them; on each ring in the directions below.
+// Beyond them a label on the main map goes to the key beside the map.
+constexpr double kLabelGapPx = 4, kLabelRingPx = 10;
+constexpr int kLabelRings = 20;
+// How many rings further out than its first free place a label looks for one clear of the leaders.
+constexpr int kTidyRings = 2;
+// The directions, in degrees clockwise from the right (y grows downwards), in the order they are tried:
+// right, left, above, below, the four diagonals, then those between.
+constexpr double kLabelDirections[] = {0,     180,  -90,   90,    -45,  45,    -135, 135,
+                                       -22.5, 22.5, -157.5, 157.5, -67.5, 67.5, -112.5, 112.5};
+// A door's name in the close view: its font's character width and its box around the baseline.
+constexpr double kDoorNameCharW = 6, kDoorNameAscentPx = 9, kDoorNameDescentPx = 3;
 // The height of the legend beside the map (its ten lines), where the key starts below it.
 constexpr double kLegendH = 10 * 18 + 16;
 constexpr size_t kMaxLabelBytes = 48;
@@ -160,10 +174,61 @@ double NiceLength(double limitM)
     return power;
 }
 
-struct Box {
-    double x0, y0, x1, y1;
-    bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
+// Whether the segment a-b has a point in the box (clipped against its four sides).
+bool SegmentMeetsBox(const MapPoint& a, const MapPoint& b, const MapBox& box)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    // Each side: p * t <= q keeps the segment within it.
+    const double sides[4][2] = {{-dx, a.x - box.x0}, {dx, box.x1 - a.x}, {-dy, a.y - box.y0}, {dy, box.y1 - a.y}};
+    for (const auto& [p, q] : sides) {
+        if (p == 0) {
+            if (q < 0) return false;
+            continue;
+        }
+        const double t = q / p;
+        if (p < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// Whether a point lies inside a closed outline (even-odd rule).
+bool PointInOutline(const MapPoint& p, const std::vector<MapPoint>& outline)
+{
+    bool inside = false;
+    for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const MapPoint& a = outline[i];
+        const MapPoint& b = outline[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+    return inside;
+}
+
+// Whether a shape meets a box: one of its edges has a point in the box, or its outline holds the box.
+bool ShapeMeetsBox(const MapShape& shape, const MapBox& box)
+{
+    const std::vector<MapPoint>& points = shape.points;
+    if (points.empty()) return false;
+    if (points.size() == 1) return SegmentMeetsBox(points[0], points[0], box);
+    const size_t edges = shape.closed ? points.size() : points.size() - 1;
+    for (size_t i = 0; i < edges; ++i)
+        if (SegmentMeetsBox(points[i], points[(i + 1) % points.size()], box)) return true;
+    return shape.closed && PointInOutline({box.x0, box.y0}, points);
+}
+
+MapBox BoundsOf(const std::vector<MapPoint>& points)
+{
+    MapBox box{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const MapPoint& p : points) {
+        box.x0 = std::min(box.x0, p.x);
+        box.y0 = std::min(box.y0, p.y);
+        box.x1 = std::max(box.x1, p.x);
+        box.y1 = std::max(box.y1, p.y);
+    }
+    return box;
+}
 
 // How local metres land on the picture: pixels per metre, the place at the view's centre and that centre
 // in pixels.
@@ -175,8 +240,9 @@ struct View {
 
 class Panel {
 public:
-    Panel(std::string& out, const MapScene& scene, int index, double originX, double originY)
-        : out_(out), scene_(scene), prefix_("p" + std::to_string(index) + "-"), ox_(originX), oy_(originY)
+    Panel(std::string& out, const MapScene& scene, int index, double originX, double originY, MapLayout* layout)
+        : out_(out), scene_(scene), prefix_("p" + std::to_string(index) + "-"), ox_(originX), oy_(originY),
+          layout_(layout)
     {
     }
 
@@ -199,7 +265,7 @@ public:
                     "\" text-anchor=\"middle\">nothing to draw</text>\n";
         out_ += "</g>\n";
         NorthArrow();
-        ScaleBar(main_, 20, kHeaderH + kMapH - 20);
+        ScaleBar(main_, ScaleBarPlace(false));
         CloseView();
         Legend(kMapW + 12, kHeaderH + 28 + kClosePx + 40);
         Key(kMapW + 12, kHeaderH + 28 + kClosePx + 40 + kLegendH);
@@ -297,9 +363,10 @@ private:
     }
 
     // The aircraft, then the joins and the objects on top of them; then the aircraft's doors, over the
-    // jetway heads that stand at them, and on the main map the labels' leaders and the labels over
-    // everything, so that no shape and no leader hides a door, its mark or a name. The close view draws
-    // what lies within its square, without labels (each item keeps its title as a tooltip).
+    // jetway heads that stand at them, and the labels' leaders and the labels over everything, so that no
+    // shape and no leader hides a door, its mark or a name. Every shape is noted as it is drawn; the labels
+    // are placed once all are known, each clear of them. The close view draws what lies within its square
+    // and labels its jetways and guidance displays (each item keeps its title as a tooltip).
     void DrawItems(const View& view, bool close)
     {
         auto within = [&](size_t slot) {
@@ -310,20 +377,65 @@ private:
             const MapKind kind = scene_.items[drawn_[slot]].kind;
             return kind == MapKind::UserAircraft || kind == MapKind::AiAircraft;
         };
+        close_view_ = close;
+        shapes_.clear();
+        shapeBounds_.clear();
+        labels_.clear();
+        leaders_.clear();
+        // No label hides the scale bar or the north arrow.
+        AddShape({}, MapShapeRole::Scale, Corners(ScaleBarBox(view, close)), true);
+        if (!close) AddShape({}, MapShapeRole::Scale, Corners(kNorthArrowBox), true);
         leaderLayer_.clear();
         labelLayer_.clear();
+        std::vector<std::pair<size_t, double>> reaches;  // (slot, reach in pixels) of the items drawn
         for (bool aircraft : {true, false}) {
             if (!aircraft)
                 for (const auto& [part, jetway] : joins_)
                     if (within(part) || within(jetway)) Join(view, part, jetway);
             for (size_t slot = 0; slot < drawn_.size(); ++slot)
-                if (isAircraft(slot) == aircraft && within(slot)) Item(view, scene_.items[drawn_[slot]], slot, close);
+                if (isAircraft(slot) == aircraft && within(slot))
+                    reaches.emplace_back(slot, Item(view, scene_.items[drawn_[slot]], slot, close));
         }
         for (size_t slot = 0; slot < drawn_.size(); ++slot)
             if (isAircraft(slot) && within(slot)) Doors(view, scene_.items[drawn_[slot]], slot, close);
+        const MapBox bounds = close ? MapBox{kMapW + 12, kHeaderH + 28, kMapW + 12 + kClosePx, kHeaderH + 28 + kClosePx}
+                                    : MapBox{0, kHeaderH, kMapW, kHeaderH + kMapH};
+        for (const auto& [slot, reachPx] : reaches) {
+            const MapItem& item = scene_.items[drawn_[slot]];
+            const double x = view.X(places_[slot]), y = view.Y(places_[slot]);
+            const bool shown = x >= bounds.x0 && x <= bounds.x1 && y >= bounds.y0 && y <= bounds.y1;
+            if (!close || (shown && (item.kind == MapKind::Jetway || item.kind == MapKind::Vdgs)))
+                Label(item, x, y, reachPx, bounds);
+        }
         if (!leaderLayer_.empty()) out_ += "<g class=\"leaders\">\n" + leaderLayer_ + "</g>\n";
         if (!labelLayer_.empty()) out_ += "<g class=\"labels\">\n" + labelLayer_ + "</g>\n";
+        if (layout_)
+            for (MapShape& shape : shapes_) layout_->shapes.push_back(std::move(shape));
     }
+
+    // Where an item's own shapes are drawn: rotated by its heading about its place.
+    struct Frame {
+        double x = 0, y = 0, headingDeg = 0;
+        ObjectId id = 0;
+        MapKind kind = MapKind::Object;
+    };
+
+    // Notes a shape drawn in the item's frame (pixels), in the picture's pixels, for the labels to keep
+    // clear of.
+    void AddShape(const Frame& frame, MapShapeRole role, std::vector<MapPoint> points, bool closed)
+    {
+        const double h = frame.headingDeg * std::numbers::pi / 180, c = std::cos(h), s = std::sin(h);
+        for (MapPoint& p : points) p = {frame.x + p.x * c - p.y * s, frame.y + p.x * s + p.y * c};
+        shapeBounds_.push_back(BoundsOf(points));
+        shapes_.push_back({frame.id, frame.kind, role, close_view_, closed, std::move(points)});
+    }
+
+    static std::vector<MapPoint> Corners(const MapBox& b)
+    {
+        return {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+    }
+    // A square of half side r around (x, y) in the item's frame.
+    static std::vector<MapPoint> Square(double x, double y, double r) { return Corners({x - r, y - r, x + r, y + r}); }
 
     void Header()
     {
@@ -341,24 +453,30 @@ private:
 
     void Join(const View& view, size_t part, size_t jetway)
     {
+        AddShape({0, 0, 0, scene_.items[drawn_[part]].id, MapKind::JetwayPart}, MapShapeRole::Join,
+                 {{view.X(places_[jetway]), view.Y(places_[jetway])}, {view.X(places_[part]), view.Y(places_[part])}},
+                 false);
         out_ += "<line class=\"join\" x1=\"" + Num(view.X(places_[jetway])) + "\" y1=\"" + Num(view.Y(places_[jetway])) +
                 "\" x2=\"" + Num(view.X(places_[part])) + "\" y2=\"" + Num(view.Y(places_[part])) + "\"/>\n";
     }
 
     // A marker of sizeM metres, at least minPx pixels, with a tick along the heading; returns its reach
-    // in pixels.
-    double Marker(const View& view, const char* shape, double sizeM, double minPx)
+    // beside the tick in pixels.
+    double Marker(const View& view, const Frame& frame, const char* shape, double sizeM, double minPx)
     {
         const double half = std::max(sizeM * view.pxPerM, minPx) / 2;
         if (std::strcmp(shape, "circle") == 0) {
             out_ += "<circle class=\"shape\" cx=\"0\" cy=\"0\" r=\"" + Num(half) + "\"/>";
+            AddShape(frame, MapShapeRole::Item, Square(0, 0, half), true);
         } else {
             const double w = std::strcmp(shape, "wide") == 0 ? half * 2 : half;
             out_ += "<rect class=\"shape\" x=\"" + Num(-w) + "\" y=\"" + Num(-half) + "\" width=\"" + Num(2 * w) +
                     "\" height=\"" + Num(2 * half) + "\"/>";
+            AddShape(frame, MapShapeRole::Item, {{-w, -half}, {w, -half}, {w, half}, {-w, half}}, true);
         }
         out_ += "<line class=\"heading\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"" + Num(-(half + 8)) + "\"/>";
-        return half;
+        AddShape(frame, MapShapeRole::Item, {{0, 0}, {0, -(half + 8)}}, false);
+        return std::strcmp(shape, "wide") == 0 ? 2 * half : half;
     }
 
     // Which doors of an aircraft a jetway reaches: a jetway or one of its parts within kServedM of the
@@ -388,17 +506,20 @@ private:
         return std::isfinite(item.headingDeg) ? std::fmod(item.headingDeg, 360.0) : 0;
     }
 
-    void Outline(double scale)
+    void Outline(const Frame& frame, double scale)
     {
         std::string points;
+        std::vector<MapPoint> outline;
         auto add = [&](double rightM, double forwardM) {
             if (!points.empty()) points += ' ';
             points += Num(rightM * scale) + "," + Num(-forwardM * scale);
+            outline.push_back({rightM * scale, -forwardM * scale});
         };
         for (const auto& p : kAircraftHalf) add(p[0], p[1]);
         for (size_t i = std::size(kAircraftHalf); i-- > 0;)
             if (kAircraftHalf[i][0] != 0) add(-kAircraftHalf[i][0], kAircraftHalf[i][1]);
         out_ += "<polygon class=\"shape\" points=\"" + points + "\"/>";
+        AddShape(frame, MapShapeRole::Item, std::move(outline), true);
     }
 
     // The doors of an aircraft, those a jetway reaches marked, in a group of their own at the aircraft's
@@ -409,6 +530,7 @@ private:
         if (item.doors.empty()) return;
         const double scale = AircraftScale(view), headingDeg = Heading(item);
         const std::vector<bool> served = ServedDoors(item, slot);
+        const Frame frame{view.X(places_[slot]), view.Y(places_[slot]), headingDeg, item.id, item.kind};
         out_ += "<g class=\"doors\"";
         if (!close) out_ += " id=\"" + prefix_ + "doors-" + std::to_string(item.id) + "\"";
         out_ += " transform=\"translate(" + Num(view.X(places_[slot])) + " " + Num(view.Y(places_[slot])) + ") rotate(" +
@@ -416,12 +538,21 @@ private:
         for (size_t d = 0; d < item.doors.size(); ++d) {
             const MapDoor& door = item.doors[d];
             if (!std::isfinite(door.forwardM) || !std::isfinite(door.rightM)) continue;
-            const double cx = door.rightM * scale, cy = -door.forwardM * scale;
+            const double cx = door.rightM * scale, cy = -door.forwardM * scale, r = std::max(1.0 * scale, 3.0);
             out_ += std::string("<circle class=\"") + (served[d] ? "door served" : "door") + "\" cx=\"" + Num(cx) +
-                    "\" cy=\"" + Num(cy) + "\" r=\"" + Num(std::max(1.0 * scale, 3.0)) + "\"><title>" +
-                    XmlEscape(door.name) + "</title></circle>";
+                    "\" cy=\"" + Num(cy) + "\" r=\"" + Num(r) + "\"><title>" + XmlEscape(door.name) +
+                    "</title></circle>";
+            AddShape(frame, MapShapeRole::Door, Square(cx, cy, r), true);
             if (!close) continue;
             const double outX = cx + (door.rightM < 0 ? -8 : 8);
+            // The name stands upright at the turned place of (outX, cy), on the outboard side of it.
+            const double h = headingDeg * std::numbers::pi / 180;
+            const double ax = frame.x + outX * std::cos(h) - cy * std::sin(h);
+            const double baseline = frame.y + outX * std::sin(h) + cy * std::cos(h) + 4;
+            const double w = kDoorNameCharW * static_cast<double>(Characters(door.name));
+            const double x0 = door.rightM < 0 ? ax - w : ax;
+            AddShape({0, 0, 0, item.id, item.kind}, MapShapeRole::DoorName,
+                     Corners({x0, baseline - kDoorNameAscentPx, x0 + w, baseline + kDoorNameDescentPx}), true);
             out_ += "<text class=\"door-name\" x=\"" + Num(outX) + "\" y=\"" + Num(cy + 4) + "\" transform=\"rotate(" +
                     Num(-headingDeg) + " " + Num(outX) + " " + Num(cy) + ")\"" +
                     (door.rightM < 0 ? " text-anchor=\"end\">" : ">") + XmlEscape(door.name) + "</text>";
@@ -429,7 +560,8 @@ private:
         out_ += "</g>\n";
     }
 
-    void Item(const View& view, const MapItem& item, size_t slot, bool close)
+    // Draws an item; returns how far its shape reaches from its place, in pixels.
+    double Item(const View& view, const MapItem& item, size_t slot, bool close)
     {
         const double x = view.X(places_[slot]), y = view.Y(places_[slot]);
         const double heading = Heading(item);
@@ -441,88 +573,146 @@ private:
         out_ += " transform=\"translate(" + Num(x) + " " + Num(y) + ")\">";
         out_ += "<title>" + XmlEscape(item.title) + "</title>";
         out_ += "<g transform=\"rotate(" + Num(heading) + ")\">";
+        const Frame frame{x, y, heading, item.id, item.kind};
         double reachPx = 6;
         switch (item.kind) {
         case MapKind::UserAircraft:
         case MapKind::AiAircraft:
-            Outline(AircraftScale(view));
-            reachPx = 4;
+            Outline(frame, AircraftScale(view));
+            reachPx = kAircraftLengthM / 2 * AircraftScale(view);
             break;
-        case MapKind::Jetway: reachPx = Marker(view, "circle", 4, 10); break;
-        case MapKind::JetwayPart: reachPx = Marker(view, "square", 3, 8); break;
-        case MapKind::Vdgs: reachPx = Marker(view, "wide", 1.5, 6); break;
-        case MapKind::GateNumber: reachPx = Marker(view, "square", 1, 7); break;
-        case MapKind::Object: reachPx = Marker(view, "circle", 2, 6); break;
+        case MapKind::Jetway: reachPx = Marker(view, frame, "circle", 4, 10); break;
+        case MapKind::JetwayPart: reachPx = Marker(view, frame, "square", 3, 8); break;
+        case MapKind::Vdgs: reachPx = Marker(view, frame, "wide", 1.5, 6); break;
+        case MapKind::GateNumber: reachPx = Marker(view, frame, "square", 1, 7); break;
+        case MapKind::Object: reachPx = Marker(view, frame, "circle", 2, 6); break;
         }
         out_ += "</g></g>\n";
-        if (!close) Label(item, x, y, reachPx);
+        return reachPx;
     }
 
-    // The title beside the place, and below it what the object shows, in the layer of labels (its group at
-    // the item's place, its id naming the item). A label that another already covers moves a line down or
-    // up, further each time, with a thin line back to its place; one that would leave the map on the right
-    // goes to the left of its place.
-    void Label(const MapItem& item, double x, double y, double reachPx)
+    // A leader from the edge of an object's shape (reachPx around (x, y)) to the nearest point of its
+    // label's box.
+    static std::pair<MapPoint, MapPoint> Leader(double x, double y, double reachPx, const MapBox& box)
     {
-        labelLayer_ += "<g class=\"label-of\" id=\"" + prefix_ + "label-" + std::to_string(item.id) +
-                       "\" transform=\"translate(" + Num(x) + " " + Num(y) + ")\">";
-        LabelText(item, x, y, reachPx);
-        labelLayer_ += "</g>\n";
+        const double nx = std::clamp(x, box.x0, box.x1), ny = std::clamp(y, box.y0, box.y1);
+        const double d = std::hypot(nx - x, ny - y), k = d > reachPx ? reachPx / d : 1;
+        return {{x + (nx - x) * k, y + (ny - y) * k}, {nx, ny}};
     }
 
-    void LabelText(const MapItem& item, double x, double y, double reachPx)
+    // Where a box of w by h pixels goes around (x, y), whose object's shape reaches reachPx from it: ring
+    // by ring outwards, on each ring in the order of kLabelDirections, the first place within bounds that
+    // meets no shape and no label, and of those the first that also lies on no other label's leader and
+    // whose own leader crosses no label, where there is one within kTidyRings of the first; without any,
+    // the first of those that meet the fewest.
+    struct Place {
+        MapBox box;
+        int ring = 0;
+        bool free = false;
+    };
+    Place PlaceBox(double x, double y, double reachPx, double w, double h, const MapBox& bounds) const
+    {
+        // Only what lies within reach of the farthest ring can meet a box on one.
+        const double far = reachPx + kLabelGapPx + kLabelRings * kLabelRingPx;
+        const MapBox region{x - far - w, y - far - h, x + far + w, y + far + h};
+        std::vector<size_t> shapes, labels;
+        for (size_t i = 0; i < shapes_.size(); ++i)
+            if (shapeBounds_[i].Overlaps(region)) shapes.push_back(i);
+        for (size_t i = 0; i < labels_.size(); ++i)
+            if (labels_[i].Overlaps(region)) labels.push_back(i);
+        std::optional<Place> best, free;
+        size_t fewest = 0;
+        for (int ring = 0; ring <= kLabelRings; ++ring) {
+            if (free && ring > free->ring + kTidyRings) return *free;
+            const double r = reachPx + kLabelGapPx + ring * kLabelRingPx;
+            for (const double degrees : kLabelDirections) {
+                const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+                // The box's side or corner nearest the object at the point on the ring.
+                const double px = x + r * c, py = y + r * s;
+                const double x0 = c > 0.3 ? px : c < -0.3 ? px - w : px - w / 2;
+                const double y0 = s > 0.3 ? py : s < -0.3 ? py - h : py - h / 2;
+                const MapBox box{x0, y0, x0 + w, y0 + h};
+                if (box.x0 < bounds.x0 || box.y0 < bounds.y0 || box.x1 > bounds.x1 || box.y1 > bounds.y1) continue;
+                size_t met = 0;
+                for (size_t i : labels) met += labels_[i].Overlaps(box);
+                // (Counting stops once the place is known to meet more than the best one.)
+                for (size_t i = 0; i < shapes.size() && (met == 0 || !best || met < fewest); ++i)
+                    met += shapeBounds_[shapes[i]].Overlaps(box) && ShapeMeetsBox(shapes_[shapes[i]], box);
+                if (met == 0) {
+                    const auto [from, to] = Leader(x, y, reachPx, box);
+                    auto crosses = [&](const std::pair<MapPoint, MapPoint>& l) {
+                        return SegmentMeetsBox(l.first, l.second, box);
+                    };
+                    if (std::none_of(leaders_.begin(), leaders_.end(), crosses) &&
+                        (ring == 0 || std::none_of(labels.begin(), labels.end(),
+                                                   [&](size_t i) { return SegmentMeetsBox(from, to, labels_[i]); })))
+                        return {box, ring, true};
+                    if (!free) free = Place{box, ring, true};
+                }
+                if (!best || met < fewest) {
+                    best = Place{box, ring, false};
+                    fewest = met;
+                }
+            }
+        }
+        if (free) return *free;
+        // Nothing fits within bounds (a label wider than the close view): beside the object, cut by the clip.
+        const double x0 = x + reachPx + kLabelGapPx;
+        if (!best) best = Place{{x0, y - h / 2, x0 + w, y + h / 2}, 0, false};
+        return *best;
+    }
+
+    // The title, and below it what the object shows, at the place PlaceBox finds for them, in the layer of
+    // labels (its group at the item's place; on the main map its id names the item), with a thin line back
+    // to the object when it stands off it. On the main map, a label without a free place goes to the key
+    // and a number stands for it; in the close view it takes the place that meets the fewest.
+    void Label(const MapItem& item, double x, double y, double reachPx, const MapBox& bounds)
     {
         const std::string& shown = item.label.empty() ? item.title : item.label;
         const std::string label = ShortLabel(shown.empty() ? "(untitled)" : shown);
         const std::string text = ShortLabel(item.text);
-        const double width = kLabelCharW * static_cast<double>(std::max(Characters(label), Characters(text)));
-        const double height = text.empty() ? kLabelLineH : 2 * kLabelLineH;
-        const bool left = x + reachPx + 4 + width > kMapW - 4;
-        const double dx = left ? -(reachPx + 4) : reachPx + 4;
-        const double boxX = left ? x + dx - width : x + dx;
-        const double base = -reachPx;
-        auto boxAt = [&](double dy) { return Box{boxX, y + dy - kLabelPx, boxX + width, y + dy - kLabelPx + height}; };
-        auto free = [&](const Box& box) {
-            return box.y0 >= kHeaderH && box.y1 <= kHeaderH + kMapH &&
-                   std::none_of(labels_.begin(), labels_.end(), [&](const Box& b) { return b.Overlaps(box); });
-        };
-        // 0, +1, -1, +2 .. lines from the place; nothing when no line within kLabelTries is free.
-        auto freeLine = [&](const std::function<Box(double)>& at) -> std::optional<double> {
-            for (int step = 0; step <= kLabelTries; ++step) {
-                const double candidate = base + (step % 2 ? 1 : -1) * ((step + 1) / 2) * kLabelLineH;
-                if (free(at(candidate))) return candidate;
-            }
-            return std::nullopt;
-        };
-        const std::optional<double> line = freeLine(boxAt);
-        if (!line) return KeyNumber(label, text, x, y, dx, base, left, freeLine);
-        const double dy = *line;
-        labels_.push_back(boxAt(dy));
-        if (std::fabs(dy - base) > kLabelLineH / 2)
-            leaderLayer_ += "<line class=\"leader\" x1=\"" + Num(x) + "\" y1=\"" + Num(y) + "\" x2=\"" + Num(x + dx) +
-                            "\" y2=\"" + Num(y + dy - 4) + "\"/>\n";
-        const std::string anchor = left ? "\" text-anchor=\"end\">" : "\">";
-        labelLayer_ +=
-            "<text class=\"label\" x=\"" + Num(dx) + "\" y=\"" + Num(dy) + anchor + XmlEscape(label) + "</text>";
-        if (!text.empty())
-            labelLayer_ += "<text class=\"shows\" x=\"" + Num(dx) + "\" y=\"" + Num(dy + kLabelLineH) + anchor +
-                           XmlEscape(text) + "</text>";
+        const double width = std::max(kLabelCharW * static_cast<double>(Characters(label)),
+                                      kShowsCharW * static_cast<double>(Characters(text))) +
+                             2 * kLabelHaloPx;
+        const double height = kLabelAscentPx + kLabelDescentPx + (text.empty() ? 0 : kLabelLineH);
+        const Place place = PlaceBox(x, y, reachPx, width, height, bounds);
+        if (!place.free && !close_view_) {
+            const std::string number = std::to_string(keys_.size() + 1);
+            keys_.push_back(number + "  " + label + (text.empty() ? "" : " (" + text + ")"));
+            const double numberWidth = kLabelCharW * static_cast<double>(number.size()) + 2 * kLabelHaloPx;
+            Put(item, "key-number", number, "", x, y, reachPx,
+                PlaceBox(x, y, reachPx, numberWidth, kLabelAscentPx + kLabelDescentPx, bounds));
+            return;
+        }
+        Put(item, "label", label, text, x, y, reachPx, place);
     }
 
-    // Where a label finds no room, a number stands at the place instead, and the key beside the map
-    // holds the label under that number.
-    void KeyNumber(const std::string& label, const std::string& text, double x, double y, double dx, double base,
-                   bool left, const std::function<std::optional<double>(const std::function<Box(double)>&)>& freeLine)
+    // Draws a label (class "label", with what the object shows below it) or a key number at its place.
+    void Put(const MapItem& item, const char* klass, const std::string& line, const std::string& text, double x,
+             double y, double reachPx, const Place& place)
     {
-        const std::string number = std::to_string(keys_.size() + 1);
-        const double width = kLabelCharW * static_cast<double>(number.size());
-        const double boxX = left ? x + dx - width : x + dx;
-        auto boxAt = [&](double dy) { return Box{boxX, y + dy - kLabelPx, boxX + width, y + dy - kLabelPx + kLabelLineH}; };
-        const double dy = freeLine(boxAt).value_or(base);
-        labels_.push_back(boxAt(dy));
-        const std::string anchor = left ? "\" text-anchor=\"end\">" : "\">";
-        labelLayer_ += "<text class=\"key-number\" x=\"" + Num(dx) + "\" y=\"" + Num(dy) + anchor + number + "</text>";
-        keys_.push_back(number + "  " + label + (text.empty() ? "" : " (" + text + ")"));
+        const MapBox& box = place.box;
+        labels_.push_back(box);
+        const bool leader = place.ring > 0;
+        if (leader) {
+            const auto [from, to] = Leader(x, y, reachPx, box);
+            leaderLayer_ += "<line class=\"leader\" x1=\"" + Num(from.x) + "\" y1=\"" + Num(from.y) + "\" x2=\"" +
+                            Num(to.x) + "\" y2=\"" + Num(to.y) + "\"/>\n";
+            leaders_.emplace_back(from, to);
+        }
+        if (layout_)
+            layout_->labels.push_back(
+                {item.id, line, close_view_, std::strcmp(klass, "key-number") == 0, leader, {x, y}, box});
+        labelLayer_ += "<g class=\"label-of\"";
+        if (!close_view_) labelLayer_ += " id=\"" + prefix_ + "label-" + std::to_string(item.id) + "\"";
+        labelLayer_ += " transform=\"translate(" + Num(x) + " " + Num(y) + ")\">";
+        const double dx = box.x0 + kLabelHaloPx - x, dy = box.y0 + kLabelAscentPx - y;
+        labelLayer_ += "<text class=\"" + std::string(klass) + "\" x=\"" + Num(dx) + "\" y=\"" + Num(dy) + "\">" +
+                       XmlEscape(line) + "</text>";
+        if (!text.empty())
+            labelLayer_ += "<text class=\"shows\" x=\"" + Num(dx) + "\" y=\"" + Num(dy + kLabelLineH) + "\">" +
+                           XmlEscape(text) + "</text>";
+        labelLayer_ += "</g>\n";
     }
 
     // The labels that had no room on the map, by their numbers, below the legend; what does not fit is
@@ -544,17 +734,34 @@ private:
         out_ += "</g>\n";
     }
 
+    static constexpr MapPoint kNorthArrow{kMapW - 30, kHeaderH + 20};
+    static constexpr MapBox kNorthArrowBox{kNorthArrow.x - 10, kNorthArrow.y - 2, kNorthArrow.x + 10,
+                                           kNorthArrow.y + 44};
+
     void NorthArrow()
     {
-        const double x = kMapW - 30, y = kHeaderH + 20;
+        const double x = kNorthArrow.x, y = kNorthArrow.y;
         out_ += "<g class=\"north\" transform=\"translate(" + Num(x) + " " + Num(y) + ")\">"
                 "<polygon points=\"0,0 8,24 0,18 -8,24\"/>"
                 "<text x=\"0\" y=\"40\" text-anchor=\"middle\">N</text></g>\n";
     }
 
-    void ScaleBar(const View& view, double x, double y)
+    // Where the scale bar of a view starts (its left end, on its line), and the room it takes.
+    static MapPoint ScaleBarPlace(bool close)
     {
-        const double lengthM = NiceLength(kClosePx / 2 / view.pxPerM);
+        return close ? MapPoint{kMapW + 12 + 10, kHeaderH + 28 + kClosePx - 10} : MapPoint{20, kHeaderH + kMapH - 20};
+    }
+    static double ScaleBarLengthM(const View& view) { return NiceLength(kClosePx / 2 / view.pxPerM); }
+    static MapBox ScaleBarBox(const View& view, bool close)
+    {
+        const MapPoint p = ScaleBarPlace(close);
+        return {p.x - 2, p.y - 22, p.x + ScaleBarLengthM(view) * view.pxPerM + 2, p.y + 2};
+    }
+
+    void ScaleBar(const View& view, const MapPoint& at)
+    {
+        const double x = at.x, y = at.y;
+        const double lengthM = ScaleBarLengthM(view);
         const double w = lengthM * view.pxPerM;
         const std::string text = lengthM >= 1000 ? Fixed("%g km", lengthM / 1000) : Fixed("%g m", lengthM);
         out_ += "<g class=\"scale\" transform=\"translate(" + Num(x) + " " + Num(y) + ")\">";
@@ -578,7 +785,7 @@ private:
         out_ += "<g class=\"close-view\" clip-path=\"url(#" + prefix_ + "clip-close)\">\n";
         DrawItems(close_, true);
         out_ += "</g>\n";
-        ScaleBar(close_, x + 10, y + kClosePx - 10);
+        ScaleBar(close_, ScaleBarPlace(true));
     }
 
     void Legend(double x, double y)
@@ -613,8 +820,13 @@ private:
     std::vector<Local> places_;  // of drawn_, in the picture's projection
     std::vector<std::pair<size_t, size_t>> joins_;  // (part, jetway) slots of drawn_
     std::optional<size_t> user_;  // slot of the user aircraft
-    std::vector<Box> labels_;
-    std::string leaderLayer_, labelLayer_;  // the main map's leaders and labels, drawn after every shape
+    MapLayout* layout_;  // where the shapes and labels go when asked for, else null
+    bool close_view_ = false;  // the view being drawn is the close view
+    std::vector<MapShape> shapes_;  // of the view being drawn, the labels' obstacles
+    std::vector<MapBox> shapeBounds_;  // of shapes_
+    std::vector<MapBox> labels_;  // of the view being drawn
+    std::vector<std::pair<MapPoint, MapPoint>> leaders_;  // of the view being drawn
+    std::string leaderLayer_, labelLayer_;  // the view's leaders and labels, drawn after every shape
     std::vector<std::string> keys_;  // "n  label" of the labels drawn as numbers
     int far_ = 0, unplaced_ = 0;
     double centreLat_ = 0, centreLon_ = 0;
@@ -716,7 +928,9 @@ MapScene CaptureMap(const Simulator& sim)
     return scene;
 }
 
-std::string DrawMap(const std::vector<MapScene>& scenes)
+namespace {
+
+std::string Draw(const std::vector<MapScene>& scenes, std::vector<MapLayout>* layouts)
 {
     const size_t count = std::max<size_t>(1, scenes.size());
     const size_t columns = std::min<size_t>(2, count);
@@ -735,10 +949,25 @@ std::string DrawMap(const std::vector<MapScene>& scenes)
     for (size_t i = 0; i < count; ++i) {
         const double x = kGap + static_cast<double>(i % columns) * (kPanelW + kGap);
         const double y = kGap + static_cast<double>(i / columns) * (kPanelH + kGap);
-        Panel(out, scenes.empty() ? empty : scenes[i], static_cast<int>(i), x, y).Draw();
+        MapLayout* layout = layouts ? &layouts->emplace_back() : nullptr;
+        Panel(out, scenes.empty() ? empty : scenes[i], static_cast<int>(i), x, y, layout).Draw();
     }
     out += "</svg>\n";
     return out;
+}
+
+}  // namespace
+
+std::string DrawMap(const std::vector<MapScene>& scenes)
+{
+    return Draw(scenes, nullptr);
+}
+
+std::vector<MapLayout> LayOutMap(const std::vector<MapScene>& scenes)
+{
+    std::vector<MapLayout> layouts;
+    Draw(scenes, &layouts);
+    return layouts;
 }
 
 bool CheckMapPath(const std::string& path, std::string* error)

@@ -69,9 +69,53 @@ MapScene CaptureMap(const Simulator& sim);
 // The SVG document: one panel per scene, side by side (two to a row), each in its own local projection
 // around what it draws. A panel draws the user aircraft (or, when it has no place, the first item) and
 // everything within kMapRadiusM of it, says how many items it left out, and beside the map shows the
-// ground around the user aircraft at a fixed, larger scale.
+// ground around the user aircraft at a fixed, larger scale. Each label takes the nearest free place
+// around its object, clear of every shape (aircraft outlines, door marks, markers, joins, the scale bar and
+// the north arrow) and every other label, with a leader back to its object when it is not beside it (on the
+// main map, one without a free place goes to the key beside the map under a number); the close view
+// labels its jetways and guidance displays the same way.
 constexpr double kMapRadiusM = 3000.0;
 std::string DrawMap(const std::vector<MapScene>& scenes);
+
+// Where a picture put its labels and what they keep clear of, panel by panel, in the panel's own pixels
+// (x right, y down, from its top left corner): for checks of the picture.
+struct MapPoint {
+    double x = 0, y = 0;
+};
+struct MapBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Overlaps(const MapBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+enum class MapShapeRole {
+    Item,      // an aircraft's outline, an object's marker, the tick along its heading
+    Door,      // the mark of a door (a box around it)
+    DoorName,  // a door's name in the close view
+    Join,      // the line from a jetway to one of its parts
+    Scale,     // the scale bar or the north arrow (no item's)
+};
+struct MapShape {
+    ObjectId id = 0;  // the item it belongs to (a join: the part's)
+    MapKind kind = MapKind::Object;
+    MapShapeRole role = MapShapeRole::Item;
+    bool closeView = false;
+    bool closed = true;  // an outline; false: a line through its points
+    std::vector<MapPoint> points;
+};
+struct MapLabel {
+    ObjectId id = 0;
+    std::string text;  // its first line (a key number: the number)
+    bool closeView = false;
+    bool keyNumber = false;  // no free room: a number stands here, the label in the key
+    bool leader = false;     // moved off its object: a line leads back to it
+    MapPoint object;         // the place of its object
+    MapBox box;
+};
+struct MapLayout {
+    std::vector<MapShape> shapes;
+    std::vector<MapLabel> labels;
+};
+// The layout DrawMap(scenes) draws, one per panel.
+std::vector<MapLayout> LayOutMap(const std::vector<MapScene>& scenes);
 
 // Refuses a path the picture cannot be written to (missing folder, a folder, no permission), with the
 // reason in *error; leaves no file behind that was not there.

@@ -13,12 +13,15 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -500,6 +503,271 @@ TEST(MapPicture, DoorsAndLabelsDrawnOverTheShapes)
         EXPECT_EQ(p.items.at("p0-item-1").doors, 2);
         EXPECT_EQ(p.items.at("p0-item-2").doors, 1);
         EXPECT_EQ(p.items.at("p0-item-1").label, "User");
+    }
+}
+
+// ---- where the labels go ----
+
+// The world of ./velk demo at the times of its three pictures, as simhost took it for them.
+std::vector<MapScene> DemoScenes()
+{
+    static const std::map<std::string, MapKind> kinds = {
+        {"user-aircraft", MapKind::UserAircraft}, {"ai-aircraft", MapKind::AiAircraft}, {"jetway", MapKind::Jetway},
+        {"jetway-part", MapKind::JetwayPart},     {"vdgs", MapKind::Vdgs},              {"gate-number", MapKind::GateNumber},
+        {"object", MapKind::Object}};
+    std::ifstream in(std::string(VELK_TEST_SOURCE_DIR) + "/fixtures/demo_map_scenes.tsv");
+    std::vector<MapScene> scenes;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        for (size_t at = 0; at <= line.size();) {
+            const size_t tab = std::min(line.find('\t', at), line.size());
+            f.push_back(line.substr(at, tab - at));
+            at = tab + 1;
+        }
+        if (f[0] == "scene") {
+            scenes.emplace_back().seconds = std::stod(f.at(1));
+        } else if (f[0] == "item" && !scenes.empty() && f.size() == 9) {
+            MapItem item;
+            item.id = static_cast<simulator::ObjectId>(std::stoul(f[1]));
+            item.kind = kinds.at(f[2]);
+            item.latitudeDeg = std::stod(f[3]);
+            item.longitudeDeg = std::stod(f[4]);
+            item.headingDeg = std::stod(f[5]);
+            item.title = f[6];
+            item.label = f[7];
+            item.text = f[8];
+            scenes.back().items.push_back(item);
+        } else if (f[0] == "door" && !scenes.empty() && !scenes.back().items.empty() && f.size() == 4) {
+            scenes.back().items.back().doors.push_back({f[1], std::stod(f[2]), std::stod(f[3])});
+        }
+    }
+    return scenes;
+}
+
+// The test's own geometry: whether a shape (an outline, or a line through its points) meets a box.
+bool ShapeMeets(const simulator::MapShape& shape, const simulator::MapBox& box)
+{
+    using simulator::MapPoint;
+    auto inBox = [&](const MapPoint& p) { return p.x > box.x0 && p.x < box.x1 && p.y > box.y0 && p.y < box.y1; };
+    auto side = [](const MapPoint& o, const MapPoint& p, const MapPoint& q) {
+        return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+    };
+    auto cross = [&](const MapPoint& a, const MapPoint& b, const MapPoint& c, const MapPoint& d) {
+        return (side(c, d, a) > 0) != (side(c, d, b) > 0) && (side(a, b, c) > 0) != (side(a, b, d) > 0);
+    };
+    const std::vector<MapPoint>& p = shape.points;
+    const MapPoint corners[] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
+    const size_t edges = shape.closed ? p.size() : p.size() - 1;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (inBox(p[i])) return true;
+        if (i < edges)
+            for (int k = 0; k < 4; ++k)
+                if (cross(p[i], p[(i + 1) % p.size()], corners[k], corners[(k + 1) % 4])) return true;
+    }
+    if (!shape.closed) return false;
+    bool inside = false;  // the box's centre within the outline
+    const MapPoint c{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+        if ((p[i].y > c.y) != (p[j].y > c.y) && c.x < p[i].x + (c.y - p[i].y) * (p[j].x - p[i].x) / (p[j].y - p[i].y))
+            inside = !inside;
+    return inside;
+}
+
+// What each label of a panel lies over: a shape of the same view (aircraft outline, door mark, marker, join,
+// door name) or another label; empty when every label stands clear.
+std::vector<std::string> LabelsOverSomething(const simulator::MapLayout& layout)
+{
+    static const char* const roles[] = {"shape", "door mark", "door name", "join", "scale bar or north arrow"};
+    std::vector<std::string> found;
+    for (size_t i = 0; i < layout.labels.size(); ++i) {
+        const simulator::MapLabel& label = layout.labels[i];
+        const std::string which = "label '" + label.text + "'" + (label.closeView ? " in the close view" : "");
+        for (const simulator::MapShape& shape : layout.shapes)
+            if (shape.closeView == label.closeView && ShapeMeets(shape, label.box))
+                found.push_back(which + " over the " + roles[static_cast<int>(shape.role)] + " of item " +
+                                std::to_string(shape.id));
+        for (size_t k = 0; k < i; ++k)
+            if (layout.labels[k].closeView == label.closeView && layout.labels[k].box.Overlaps(label.box))
+                found.push_back(which + " over label '" + layout.labels[k].text + "'");
+    }
+    return found;
+}
+
+// How far a label's box lies from its object's place.
+double Distance(const simulator::MapLabel& label)
+{
+    const double dx = std::max({label.box.x0 - label.object.x, 0.0, label.object.x - label.box.x1});
+    const double dy = std::max({label.box.y0 - label.object.y, 0.0, label.object.y - label.box.y1});
+    return std::hypot(dx, dy);
+}
+
+// How far the shapes of a label's object reach from its place, in the label's view.
+double Reach(const simulator::MapLayout& layout, const simulator::MapLabel& label)
+{
+    double reach = 0;
+    for (const simulator::MapShape& shape : layout.shapes)
+        if (shape.id == label.id && shape.closeView == label.closeView && shape.role == simulator::MapShapeRole::Item)
+            for (const simulator::MapPoint& p : shape.points)
+                reach = std::max(reach, std::hypot(p.x - label.object.x, p.y - label.object.y));
+    return reach;
+}
+
+// A label without a leader stands beside its object: within a few pixels of the reach of its shapes.
+constexpr double kBesidePx = 10;
+
+// The labels of ./velk demo's three pictures: none on the maps or in the close views lies over an aircraft,
+// a door's mark, any other shape or another label; every label of a map finds room on it, those it moves
+// off their objects are led back to them; each close view names the jetways and displays it shows.
+TEST(MapLabels, TheDemosPicturesKeepTheirLabelsClear)
+{
+    const std::vector<MapScene> scenes = DemoScenes();
+    ASSERT_EQ(scenes.size(), 3u);
+    const std::vector<simulator::MapLayout> layouts = simulator::LayOutMap(scenes);
+    ASSERT_EQ(layouts.size(), 3u);
+    // What the close views show at each time: the user aircraft at B22 with its jetways and display.
+    const std::set<std::string> closeLabels = {"B22 Jetway Front", "B22 Jetway Rear", "B22 display"};
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        SCOPED_TRACE("at " + std::to_string(scenes[i].seconds) + " s");
+        const simulator::MapLayout& layout = layouts[i];
+        EXPECT_EQ(LabelsOverSomething(layout), std::vector<std::string>{});
+        size_t aircraft = 0, doors = 0, mapLabels = 0;
+        for (const simulator::MapShape& shape : layout.shapes) {
+            aircraft += shape.role == simulator::MapShapeRole::Item &&
+                        (shape.kind == MapKind::UserAircraft || shape.kind == MapKind::AiAircraft);
+            doors += shape.role == simulator::MapShapeRole::Door;
+        }
+        EXPECT_GE(aircraft, 2u);  // the user aircraft on the map and in the close view
+        EXPECT_GE(doors, 10u);
+        std::set<std::string> close;
+        for (const simulator::MapLabel& label : layout.labels) {
+            SCOPED_TRACE(label.text);
+            EXPECT_FALSE(label.keyNumber);
+            mapLabels += !label.closeView;
+            if (label.closeView) close.insert(label.text);
+            if (!label.leader) {
+                EXPECT_LE(Distance(label), Reach(layout, label) + kBesidePx);
+            }
+        }
+        EXPECT_EQ(mapLabels, scenes[i].items.size());  // all within reach of the map
+        EXPECT_EQ(close, closeLabels);
+    }
+}
+
+// The places the demo's picture went wrong, each in a small world of its own: a jetway whose label ran
+// across the aircraft beside it (over a door's mark), one behind the aircraft's tail, an AI aircraft
+// whose title ran over a jetway, a head docked at a door; and a jetway among what it carries, a crowd at
+// the scale bar. No label lies over an aircraft, a door's mark, a jetway, another label, the scale bar or
+// the north arrow; one moved off its object is led back to it by a line from the object's edge to the
+// label's box, and the picture draws each label where the layout says.
+TEST(MapLabels, LabelsStandClearOfAircraftDoorsAndJetways)
+{
+    struct Row {
+        const char* name;
+        std::vector<MapItem> others;  // beside the user aircraft at the centre, heading north
+    };
+    const Row rows[] = {
+        {"a jetway beside the nose", {Item(2, "B23 Jetway Upper", MapKind::Jetway, -12, 12, 200)}},
+        {"a jetway behind the tail", {Item(2, "B22 Jetway Front", MapKind::Jetway, -14, -22, 160)}},
+        {"an AI aircraft beside a jetway",
+         {Item(2, "Quorvath AI CRJ-700 Velkair Regional", MapKind::AiAircraft, -45, 10),
+          Item(3, "B21 Jetway", MapKind::Jetway, -25, 14, 200)}},
+        {"a head docked at the rear door",
+         {Item(2, "B22 Jetway Rear", MapKind::Jetway, -25, -20, 160),
+          Item(3, "B22 Jetway Rear head", MapKind::JetwayPart, -1.6, -13.1, 90),
+          Item(4, "B22 display", MapKind::Vdgs, 0, 40, 180)}},
+        {"a jetway crowded by what it carries, at the nose",
+         {Item(2, "B23 Jetway Upper", MapKind::Jetway, -9, 14, 200),
+          Item(3, "B23 Jetway Upper bridge", MapKind::JetwayPart, -8.5, 14, 200),
+          Item(4, "B23 gate number", MapKind::GateNumber, -9, 14.5, 200),
+          Item(5, "B23 Jetway Upper head", MapKind::JetwayPart, -3, 13, 90),
+          Item(6, "B23 Jetway Upper wheels", MapKind::JetwayPart, -9.5, 13.5, 200),
+          Item(7, "Ground Power", MapKind::Object, -8, 13, 0)}},
+        {"a crowd at the scale bar, a mast at the north arrow",
+         {Item(2, "Mast", MapKind::Object, 300, 300), Item(3, "Cone 1", MapKind::Object, -300, -300),
+          Item(4, "Cone 2", MapKind::Object, -299, -300), Item(5, "Cone 3", MapKind::Object, -300, -299),
+          Item(6, "Cone 4", MapKind::Object, -301, -300), Item(7, "Cone 5", MapKind::Object, -300, -301),
+          Item(8, "Cone 6", MapKind::Object, -299, -299), Item(9, "Cone 7", MapKind::Object, -301, -301)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MapScene scene;
+        scene.items = {Item(1, "Quorvath A320-214 Velkair", MapKind::UserAircraft, 0, 0)};
+        scene.items[0].doors = {{"1L", 12.95, -1.89}, {"1R", 12.95, 1.89}, {"2L", -13.1, -1.65}, {"2R", -13.1, 1.65}};
+        scene.items.insert(scene.items.end(), row.others.begin(), row.others.end());
+        const std::vector<simulator::MapLayout> layouts = simulator::LayOutMap({scene});
+        ASSERT_EQ(layouts.size(), 1u);
+        const simulator::MapLayout& layout = layouts[0];
+        EXPECT_EQ(LabelsOverSomething(layout), std::vector<std::string>{});
+        // Every item labelled on the map; the close view labels its jetways and displays.
+        std::multiset<std::string> map, close, expectedClose;
+        for (const simulator::MapLabel& label : layout.labels) (label.closeView ? close : map).insert(label.text);
+        std::multiset<std::string> expectedMap;
+        for (const MapItem& item : scene.items) {
+            expectedMap.insert(item.title);
+            if (item.kind == MapKind::Jetway || item.kind == MapKind::Vdgs) expectedClose.insert(item.title);
+        }
+        EXPECT_EQ(map, expectedMap);
+        EXPECT_EQ(close, expectedClose);
+
+        // The leaders and the labels as drawn.
+        const std::string svg = simulator::DrawMap({scene});
+        std::vector<std::array<double, 4>> leaders;
+        static const std::regex leader(R"re(class="leader" x1="([-\d.]+)" y1="([-\d.]+)" x2="([-\d.]+)" y2="([-\d.]+)")re");
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), leader); it != std::sregex_iterator(); ++it)
+            leaders.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+        size_t led = 0;
+        for (const simulator::MapLabel& label : layout.labels) {
+            SCOPED_TRACE(label.text + (label.closeView ? " (close view)" : ""));
+            const simulator::MapBox& b = label.box;
+            if (!label.leader) {
+                EXPECT_LE(Distance(label), Reach(layout, label) + kBesidePx);
+                continue;
+            }
+            ++led;
+            // A leader from near the object to a point on the label's edge.
+            const bool found = std::any_of(leaders.begin(), leaders.end(), [&](const std::array<double, 4>& l) {
+                const bool onEdge = l[2] >= b.x0 - 0.01 && l[2] <= b.x1 + 0.01 && l[3] >= b.y0 - 0.01 &&
+                                    l[3] <= b.y1 + 0.01 &&
+                                    (std::fabs(l[2] - b.x0) < 0.01 || std::fabs(l[2] - b.x1) < 0.01 ||
+                                     std::fabs(l[3] - b.y0) < 0.01 || std::fabs(l[3] - b.y1) < 0.01);
+                return onEdge && std::hypot(l[0] - label.object.x, l[1] - label.object.y) <= Reach(layout, label);
+            });
+            EXPECT_TRUE(found);
+        }
+        EXPECT_EQ(leaders.size(), led);
+        // Each label's text starts at its box, where the layout says (its group stands at the object's place).
+        static const std::regex text(
+            R"re(<g class="label-of"[^>]* transform="translate\(([-\d.]+) ([-\d.]+)\)"><text class="label" x="([-\d.]+)" y="([-\d.]+)">([^<]*)<)re");
+        size_t drawn = 0;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator();
+             ++it, ++drawn) {
+            const double x = std::stod((*it)[1]) + std::stod((*it)[3]), y = std::stod((*it)[2]) + std::stod((*it)[4]);
+            ASSERT_LT(drawn, layout.labels.size());
+            const simulator::MapLabel& label = layout.labels[drawn];
+            EXPECT_EQ((*it)[5].str(), label.text);
+            EXPECT_NEAR(x, label.box.x0 + 1, 0.01) << label.text;
+            EXPECT_LT(label.box.y0, y);
+            EXPECT_GT(label.box.y1, y);
+        }
+        EXPECT_EQ(drawn, layout.labels.size());
+        // No label on the scale bar (its text above it) of the map or of the close view.
+        static const std::regex scale(R"re(<g class="scale" transform="translate\(([-\d.]+) ([-\d.]+)\)"><path d="M0,-6 V0 H([\d.]+))re");
+        std::vector<simulator::MapBox> bars;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), scale); it != std::sregex_iterator(); ++it) {
+            const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+            bars.push_back({x, y - 20, x + std::stod((*it)[3]), y});
+        }
+        ASSERT_EQ(bars.size(), 2u);
+        // Nor on the north arrow (its "N" below it).
+        static const std::regex north(R"re(<g class="north" transform="translate\(([-\d.]+) ([-\d.]+)\)")re");
+        std::smatch arrow;
+        ASSERT_TRUE(std::regex_search(svg, arrow, north));
+        const double nx = std::stod(arrow[1]), ny = std::stod(arrow[2]);
+        for (const simulator::MapLabel& label : layout.labels) {
+            EXPECT_FALSE(label.box.Overlaps(bars[label.closeView ? 1 : 0])) << label.text;
+            EXPECT_TRUE(label.closeView || !label.box.Overlaps({nx - 8, ny, nx + 8, ny + 42})) << label.text;
+        }
     }
 }
 
