@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "platform/simconnect/Transport.h"
 #include "sound/SoundBuffer.h"
 #include "sound/SoundEngine.h"
 
@@ -34,6 +35,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <log4cpp/Category.hh>
@@ -85,6 +87,17 @@ void SayWhyItEnded(const std::string& why)
     const std::string log = Flags().logFolder + "\\VELK.log";
     std::fprintf(stderr, "orvane: %s. The log is %s (%s).\n", why.c_str(), log.c_str(),
                  platform::ResolveForWrite(log).string().c_str());
+}
+
+// Where the connection looked for the simulator: the socket in the machine root, and where that root came
+// from, so that a simulator listening in another root shows.
+std::string WhereNoSimulatorListens()
+{
+    const char* fromEnvironment = std::getenv("VELK_MACHINE_ROOT");
+    const bool set = fromEnvironment != nullptr && *fromEnvironment != '\0';
+    return "nothing listens at " + platform::simconnect::SocketPath().string() + " (machine root " +
+           platform::MachineRoot().string() +
+           (set ? ", from VELK_MACHINE_ROOT" : ", the default: VELK_MACHINE_ROOT is not set") + ")";
 }
 
 // Ends the start-up early: the termination line and the log's shutdown.
@@ -253,7 +266,8 @@ int WinMain(int argc, char** argv)
 
     RootLog().debug("### All Initialization Done! ###");
     FSProcess::Run();
-    if (!Flags().connected) SayWhyItEnded("no simulator to connect to: start the simulator first");
+    if (!Flags().connected) SayWhyItEnded("no simulator to connect to: " + WhereNoSimulatorListens() +
+                                            ": start the simulator first, on the same machine root");
     FSProcess::LogTermination();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -74,6 +75,34 @@ std::string TextTypeName(DWORD type)
     if (type >= SIMCONNECT_TEXT_TYPE_PRINT_BLACK && type <= SIMCONNECT_TEXT_TYPE_PRINT_CYAN)
         return std::string("print ") + colours[type - SIMCONNECT_TEXT_TYPE_PRINT_BLACK];
     return "menu";
+}
+
+// ---- a guidance display's state ----
+
+// The record a docking guidance display reads, in this order: the distance to the stop, the lateral offset,
+// the display word, and two keyframes, all numbers.
+bool IsGuidanceDisplayRecord(const std::vector<Field>& fields)
+{
+    static const char* const names[] = {"VELOCITY WORLD X", "VELOCITY WORLD Y", "VELOCITY WORLD Z", "VELOCITY BODY X",
+                                        "VELOCITY BODY Y"};
+    if (fields.size() != std::size(names)) return false;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (IsTextType(fields[i].type) || Upper(fields[i].name) != names[i]) return false;
+    return true;
+}
+
+constexpr size_t kDisplayWordField = 2;
+
+// What the display shows for its word, the state in bits 16..19 (a whole number of 64 bits).
+std::string DisplayStateWords(double word)
+{
+    static const char* const states[] = {"standby", "activated",  "type unknown", "approach",
+                                         "closing guidance", "STOP", "stop check", "stop OK",
+                                         "stop too far", "error", "ending"};
+    if (!(word >= 0 && word < 18446744073709551616.0) || word != std::floor(word)) return "not a display word";
+    const auto state = static_cast<size_t>((static_cast<uint64_t>(word) >> 16) & 0xF);
+    if (state < std::size(states)) return std::string("shows ") + states[state];
+    return "shows state " + std::to_string(state) + ", unknown";
 }
 
 // ---- texts of the registration lines ----
@@ -1440,7 +1469,13 @@ void Simulator::Impl::LogObjectRecord(const Client& client, const SimObject& obj
     else changeText.append(client.name);
     changeText.append("':");
     if (!fields.empty()) changeText.append(" ");
-    AppendRecordText(changeText, fields, record, recordSize);
+    // A guidance display's state in words beside its display word.
+    std::string words;
+    if (IsGuidanceDisplayRecord(fields)) {
+        const Field& word = fields[kDisplayWordField];
+        words = " (" + DisplayStateWords(object.vars.Number(word.name, word.unit).value_or(0)) + ")";
+    }
+    AppendRecordText(changeText, fields, record, recordSize, kDisplayWordField, words);
     Log(changeText);
 }
 

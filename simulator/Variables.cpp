@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -261,7 +262,8 @@ std::optional<size_t> DecodeRecord(Variables& vars, const std::vector<Field>& fi
         [&](const Field& f, std::string_view text) { vars.SetText(f.name, text); });
 }
 
-void AppendRecordText(std::string& out, const std::vector<Field>& fields, const uint8_t* data, size_t size)
+void AppendRecordText(std::string& out, const std::vector<Field>& fields, const uint8_t* data, size_t size,
+                      size_t noteAfter, std::string_view note)
 {
     bool first = true;
     auto name = [&](const Field& f) {
@@ -270,17 +272,22 @@ void AppendRecordText(std::string& out, const std::vector<Field>& fields, const 
         out.append(f.name);
         out.append(" = ");
     };
+    auto noted = [&](const Field& f) {
+        if (!note.empty() && &f - fields.data() == static_cast<std::ptrdiff_t>(noteAfter)) out.append(note);
+    };
     ReadRecord(
         fields, data, size,
         [&](const Field& f, double v) {
             name(f);
             AppendNumber(out, v);
+            noted(f);
         },
         [&](const Field& f, std::string_view text) {
             name(f);
             out.append("'");
             out.append(text);
             out.append("'");
+            noted(f);
         });
 }
 

@@ -66,7 +66,9 @@ std::optional<size_t> RecordLength(const std::vector<Field>& fields, const uint8
 // variable-length text is not terminated (the fields before the fault are set then).
 std::optional<size_t> DecodeRecord(Variables& vars, const std::vector<Field>& fields, const uint8_t* data,
                                    size_t size);
-// Appends the values of one record as "NAME = 1.5, OTHER = 'text'" (as far as the record reaches).
-void AppendRecordText(std::string& out, const std::vector<Field>& fields, const uint8_t* data, size_t size);
+// Appends the values of one record as "NAME = 1.5, OTHER = 'text'" (as far as the record reaches); note, when
+// not empty, goes right after the value of the field at noteAfter.
+void AppendRecordText(std::string& out, const std::vector<Field>& fields, const uint8_t* data, size_t size,
+                      size_t noteAfter = 0, std::string_view note = {});
 
 }  // namespace simulator

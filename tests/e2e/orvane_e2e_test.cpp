@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <unistd.h>
 #include <fcntl.h>
 #include <mutex>
@@ -76,15 +78,19 @@ public:
 class Process {
 public:
     // outFile: standard output goes to that file instead (a pipe nobody reads would stop the child).
+    // An empty machineRoot leaves VELK_MACHINE_ROOT unset in the child; environment: more variables for it.
     Process(const std::vector<std::string>& argv, const std::string& machineRoot, bool pipeOut, bool pipeErr,
-            const std::string& outFile = "")
+            const std::string& outFile = "",
+            const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
         int out[2] = {-1, -1}, err[2] = {-1, -1};
         if (pipeOut && pipe(out) != 0) return;
         if (pipeErr && pipe(err) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
-            setenv("VELK_MACHINE_ROOT", machineRoot.c_str(), 1);
+            if (machineRoot.empty()) unsetenv("VELK_MACHINE_ROOT");
+            else setenv("VELK_MACHINE_ROOT", machineRoot.c_str(), 1);
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
             if (pipeOut) dup2(out[1], 1);
             if (!outFile.empty()) {
                 const int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -266,22 +272,46 @@ TEST(OrvaneCommandLine, WrongArgumentsEndTheProgramBeforeAnythingIsBuilt)
     }
 }
 
+// A simulator listens, but in another machine root than orvane's: orvane says where it looked, the socket
+// and the machine root, and whether that root came from VELK_MACHINE_ROOT or is the default one.
 TEST(OrvaneRun, WithoutSimulatorTheConnectionFails)
 {
-    MachineRoot root;
-    Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, true);
-    const std::string errors = orvane.ReadAllErrors();
-    EXPECT_EQ(orvane.Wait(), 0);
-    // One line says why on the console, and where to read more.
-    EXPECT_EQ(errors, "orvane: no simulator to connect to: start the simulator first. The log is "
-                      "C:\\ProgramData\\Quorvath\\VELK\\log\\VELK.log (" +
-                          (root.DataFolder() / "log/VELK.log").string() + ").\n");
-    const std::string log = root.Log();
-    EXPECT_TRUE(InOrder(log, {"INFO  : Targetting Platform [P3Dv4]", "DEBUG  : ### All Initialization Done! ###",
-                              "DEBUG VELK.FSPROCESS : Trying to connect to FS...",
-                              "FATAL VELK.FSPROCESS : Not able to connect to FS! Shuting down..."}));
-    EXPECT_NE(LastLine(log).find("INFO  : Terminate VELK."), std::string::npos) << log;
-    EXPECT_EQ(log.find("Entering FS Dispatch Loop."), std::string::npos);
+    MachineRoot simulatorRoot;
+    auto sim = StartSimhost(simulatorRoot, {"--quiet"});
+    struct Case {
+        const char* name;
+        bool rootFromEnvironment;  // else VELK_MACHINE_ROOT is unset and XDG_DATA_HOME leads to the root
+    };
+    for (const Case& c : {Case{"VELK_MACHINE_ROOT names another root", true},
+                          Case{"no VELK_MACHINE_ROOT: the default root", false}}) {
+        SCOPED_TRACE(c.name);
+        MachineRoot given;
+        const fs::path root = c.rootFromEnvironment ? given.Root() : given.Root() / "velk-machine";
+        const fs::path data = root / "c/ProgramData/Quorvath/VELK";
+        fs::create_directories(data);
+        Process orvane({kOrvane, "P3Dv4"}, c.rootFromEnvironment ? given.Path() : "", false, true, "",
+                       {{"XDG_DATA_HOME", given.Path()}});
+        const std::string errors = orvane.ReadAllErrors();
+        EXPECT_EQ(orvane.Wait(), 0);
+        // One line says why on the console, where it looked, and where to read more.
+        const std::string source = c.rootFromEnvironment ? "from VELK_MACHINE_ROOT"
+                                                         : "the default: VELK_MACHINE_ROOT is not set";
+        EXPECT_EQ(errors, "orvane: no simulator to connect to: nothing listens at " +
+                              (root / "simconnect.sock").string() + " (machine root " + root.string() + ", " +
+                              source +
+                              "): start the simulator first, on the same machine root. The log is "
+                              "C:\\ProgramData\\Quorvath\\VELK\\log\\VELK.log (" +
+                              (data / "log/VELK.log").string() + ").\n");
+        std::ifstream in(data / "log/VELK.log", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(InOrder(log, {"INFO  : Targetting Platform [P3Dv4]", "DEBUG  : ### All Initialization Done! ###",
+                                  "DEBUG VELK.FSPROCESS : Trying to connect to FS...",
+                                  "FATAL VELK.FSPROCESS : Not able to connect to FS! Shuting down..."}));
+        EXPECT_NE(LastLine(log).find("INFO  : Terminate VELK."), std::string::npos) << log;
+        EXPECT_EQ(log.find("Entering FS Dispatch Loop."), std::string::npos);
+    }
+    sim->Signal(SIGTERM);
+    sim->Wait();
 }
 
 // The log folder's place is taken by a plain file, so the log cannot be opened: orvane says so once on

@@ -496,6 +496,67 @@ TEST_F(DataTest, AWriteSetsTheWholeRecordOrNothingOfItAndItsLineShowsTheValues)
     EXPECT_EQ(sim.Text(user, "ATC ID"), "HB-ABC");
 }
 
+// A docking guidance display reads five numbers, its display word third; the timeline names the state the
+// word shows (bits 16..19) in words beside it, and keeps the numbers as they were. Records of another layout
+// get no words.
+TEST_F(DataTest, AGuidanceDisplaysStateIsNamedBesideItsDisplayWord)
+{
+    const char* const display[] = {"VELOCITY WORLD X", "VELOCITY WORLD Y", "VELOCITY WORLD Z", "VELOCITY BODY X",
+                                   "VELOCITY BODY Y"};
+    for (const char* name : display) ASSERT_EQ(SimConnect_AddToDataDefinition(a, 20, name, "Number"), S_OK);
+    // The same variables in another order, as a jetway's motion record begins.
+    for (const char* name : {"VELOCITY WORLD Z", "VELOCITY WORLD X", "VELOCITY WORLD Y", "VELOCITY BODY X",
+                             "VELOCITY BODY Y"})
+        ASSERT_EQ(SimConnect_AddToDataDefinition(a, 21, name, "Number"), S_OK);
+    ASSERT_EQ(SimConnect_AICreateSimulatedObject(a, "Quorvath_VELK_VDGS_M", {47.1, 8.2, 28, 0, 0, 0, 1, 0}, 105), S_OK);
+    const auto assigned = OfKind<SIMCONNECT_RECV_ASSIGNED_OBJECT_ID>(Drain(a), SIMCONNECT_RECV_ID_ASSIGNED_OBJECT_ID);
+    ASSERT_EQ(assigned.size(), 1u);
+    const DWORD displayId = assigned[0].dwObjectID;
+    auto line = [&](DWORD define, double word) {
+        double record[] = {4.5, -0.25, word, 3, 12};
+        sim.ClearTimeline();
+        EXPECT_EQ(SimConnect_SetDataOnSimObject(a, define, displayId, 0, 0, sizeof(record), record), S_OK);
+        return sim.Timeline().empty() ? std::string() : sim.Timeline().back();
+    };
+
+    const double on = 0x3F;  // bits 0..5: the display is on
+    struct Row {
+        double word;
+        const char* text;  // of the word and its words
+    };
+    const Row rows[] = {
+        {0, "0 (shows standby)"},
+        {on + (1 << 16), "65599 (shows activated)"},
+        // The type counter, the blink bit and the speed warning above the state do not change it.
+        {on + (2 << 16) + (9 << 20) + (1 << 28) + (1 << 29), "814874687 (shows type unknown)"},
+        {on + (3 << 16) + (14 << 8), "200255 (shows approach)"},
+        {on + (4 << 16) + (14 << 8) + (3 << 6) + (1 << 14), "282367 (shows closing guidance)"},
+        {on + (5 << 16), "327743 (shows STOP)"},
+        {on + (7 << 16), "458815 (shows stop OK)"},
+        {on + (8 << 16), "524351 (shows stop too far)"},
+        {on + (9 << 16), "589887 (shows error)"},
+        {10 << 16, "655360 (shows ending)"},
+        {12 << 16, "786432 (shows state 12, unknown)"},
+        {-1, "-1 (not a display word)"},
+        {65536.5, "65536.5 (not a display word)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_NE(line(20, row.word).find("'Quorvath_VELK_VDGS_M' set by 'A': VELOCITY WORLD X = 4.5, VELOCITY WORLD Y = "
+                                          "-0.25, VELOCITY WORLD Z = " +
+                                          std::string(row.text) + ", VELOCITY BODY X = 3, VELOCITY BODY Y = 12"),
+                  std::string::npos)
+            << line(20, row.word);
+    }
+    const std::string other = line(21, on + (4 << 16));
+    EXPECT_NE(other.find("set by 'A': VELOCITY WORLD Z = 4.5, VELOCITY WORLD X = -0.25, VELOCITY WORLD Y = 262207, "
+                         "VELOCITY BODY X = 3, VELOCITY BODY Y = 12"),
+              std::string::npos)
+        << other;
+    EXPECT_EQ(other.find("shows"), std::string::npos) << other;
+    EXPECT_EQ(other.find("("), std::string::npos) << other;
+}
+
 TEST_F(DataTest, ATimelineNotKeptGoesOnlyToTheListener)
 {
     std::vector<std::string> heard;
