@@ -116,6 +116,7 @@ bool ProgramRead(Reading& out)
     const double t0 = bench::CpuSeconds();
     registry.FindXmlFiles();
     registry.BuildListsFromXml(0, *objects, *probes, zones.get());
+    registry.WarnStrayStandAirports();
     const double t1 = bench::CpuSeconds();
     for (int32_t i = 0; i < objects->Count(); ++i) {
         SimObject* object = objects->At(i);

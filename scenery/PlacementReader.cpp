@@ -904,6 +904,7 @@ struct PlacementReader::SimObjectReading {
     SimObjectBatch& batch;
     const char* name;  // the element's Name attribute
     int32_t simIndex;
+    int32_t line;  // the element's
     std::string& suffix;  // the object's name suffix, for messages: the batch's room for it
     std::vector<Placement>& placements;  // the batch's room for them
     SimObject object{};
@@ -1444,7 +1445,7 @@ void PlacementReader::ReadSimObject(SimObjectBatch& batch, const XMLElement* ele
                     simIndex);
         return;
     }
-    SimObjectReading reading{batch, name, simIndex, batch.suffix, batch.placements};
+    SimObjectReading reading{batch, name, simIndex, element->GetLineNum(), batch.suffix, batch.placements};
     SimObject& object = reading.object;
     if (batch.configurationFlag != 0) object.SetStandMembership(true, batch.configurationNumber);
     std::string fullName;
@@ -1698,6 +1699,8 @@ void PlacementReader::ReadJetwayModel(SimObjectReading& reading, const XMLElemen
                                        pair ? object.GetModel(staticIndex) : nullptr};
     const std::span<SimObjectModel* const> targets(models, pair ? 2 : 1);
 
+    if (!file_.sharedPath) file_.sharedPath = std::make_shared<const std::string>(file_.path);
+    for (SimObjectModel* target : targets) target->SetJetwaySource(file_.sharedPath, reading.line);
     ReadJetwayMultiIndex(jetwayElement, object, targets, reading.suffix);
     if (std::optional<std::vector<double>> doorPoints =
             ReadJetwayDoorPoints(jetwayElement, [this] { return NextSeed(); }, reading.suffix)) {
@@ -1805,6 +1808,21 @@ void PlacementReader::ReadStand(const XMLElement* stand, int32_t /*standIndex*/,
     for (int32_t i = count - 1; i >= first; --i) {
         objects.At(i)->SetStandData(icao, gateName, parking, designator, number, custom);
     }
+    NoteStandSite(stand, icao, gateName + " " + std::to_string(parking), *objects.At(first));
+}
+
+void PlacementReader::NoteStandSite(const XMLElement* stand, const char* icao, std::string name,
+                                    const SimObject& firstEntry)
+{
+    if (standFiles_.empty() || standFiles_.back() != file_.path) standFiles_.push_back(file_.path);
+    standSites_.push_back(StandSite{icao, std::move(name), firstEntry.GetLatitude(), firstEntry.GetLongitude(),
+                                    static_cast<int32_t>(standFiles_.size() - 1), stand->GetLineNum()});
+}
+
+void PlacementReader::ForgetStands()
+{
+    standSites_.clear();
+    standFiles_.clear();
 }
 
 void PlacementReader::ReadProtectionZone(const XMLElement* root, ProtectionZoneList& zones)

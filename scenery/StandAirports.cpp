@@ -1,0 +1,52 @@
+#include "scenery/StandAirports.h"
+
+#include "foundation/GeoMath.h"
+#include "foundation/Units.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+std::vector<StrayStand> FindStrayStands(std::span<const StandSite> sites, double radiusM)
+{
+    // The sites by latitude: no great-circle distance is shorter than the latitudes' difference along a
+    // meridian, so the stands within the radius lie inside a band of this many degrees.
+    std::vector<uint32_t> order(sites.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&sites](uint32_t a, uint32_t b) { return sites[a].latitudeDeg < sites[b].latitudeDeg; });
+    const double bandDeg = radiusM / (GeoMath::SphereRadiusKm * 1000.0) * units::kDegreesPerRadian;
+
+    std::vector<StrayStand> strays;
+    std::vector<std::string> codes;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const StandSite& stand = sites[order[k]];
+        bool shared = false;
+        codes.clear();
+        // Returns false once the band is left or a neighbour shares the code: the search ends there.
+        const auto visit = [&](const StandSite& other) {
+            if (std::fabs(other.latitudeDeg - stand.latitudeDeg) > bandDeg) return false;
+            if (GeoMath::HaversineDistance(stand.latitudeDeg, stand.longitudeDeg, other.latitudeDeg,
+                                           other.longitudeDeg) > radiusM) {
+                return true;
+            }
+            if (other.icao == stand.icao) {
+                shared = true;
+                return false;
+            }
+            codes.push_back(other.icao);
+            return true;
+        };
+        // Neighbours of one airport lie next to each other by latitude, so a shared code is found soon.
+        for (size_t j = k; j-- > 0 && visit(sites[order[j]]);) {
+        }
+        for (size_t j = k + 1; !shared && j < order.size() && visit(sites[order[j]]); ++j) {
+        }
+        if (shared || codes.empty()) continue;
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        strays.push_back(StrayStand{order[k], codes});
+    }
+    std::sort(strays.begin(), strays.end(), [](const StrayStand& a, const StrayStand& b) { return a.site < b.site; });
+    return strays;
+}
