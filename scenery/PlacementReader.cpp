@@ -444,11 +444,23 @@ struct AttributeName {
     Attribute attribute;
 };
 
-// Candidates share the name's first letter, so the compare starts after it.
-Attribute AttributeAfterFirst(const char* name, std::initializer_list<AttributeName> candidates)
+// Whether two names are the same; compared here, since most names are a few letters long and a file has
+// millions of attributes.
+bool SameName(const char* a, const char* b)
+{
+    for (; *a == *b; ++a, ++b) {
+        if (*a == '\0') return true;
+    }
+    return false;
+}
+
+// Candidates share the name's first letter, so the compare starts after it. Each letter's candidates are
+// a table of their own, made once.
+template <size_t N>
+Attribute AttributeAfterFirst(const char* name, const AttributeName (&candidates)[N])
 {
     for (const AttributeName& candidate : candidates) {
-        if (std::strcmp(name + 1, candidate.name + 1) == 0) return candidate.attribute;
+        if (SameName(name + 1, candidate.name + 1)) return candidate.attribute;
     }
     return Attribute::Other;
 }
@@ -458,46 +470,96 @@ Attribute AttributeOf(const char* name)
 {
     using A = Attribute;
     switch (name[0]) {
-    case 'A':
-        return AttributeAfterFirst(name, {{"Alt", A::Alt}, {"Action", A::Action}, {"Activation", A::Activation},
-                                          {"AfcadGateName", A::AfcadGateName}, {"AfcadICAO", A::AfcadIcao},
-                                          {"AfcadParkingNumber", A::AfcadParkingNumber},
-                                          {"AircraftTypes", A::AircraftTypes}, {"Animated", A::Animated},
-                                          {"Axis", A::Axis}, {"Azimuth", A::Azimuth}});
-    case 'C':
-        return AttributeAfterFirst(name, {{"CaptureDistance", A::CaptureDistance}, {"ClientList", A::ClientList},
-                                          {"CustomDesignator", A::CustomDesignator}});
-    case 'D':
-        return AttributeAfterFirst(name, {{"Distance", A::Distance}, {"DistanceUnit", A::DistanceUnit},
-                                          {"Duration", A::Duration}});
-    case 'E': return AttributeAfterFirst(name, {{"Elevation", A::Elevation}, {"EndKF", A::EndKF}});
-    case 'F': return AttributeAfterFirst(name, {{"FileName", A::FileName}, {"FlipNormal", A::FlipNormal}});
-    case 'H': return AttributeAfterFirst(name, {{"Hdg", A::Hdg}});
-    case 'I':
-        return AttributeAfterFirst(name, {{"ID", A::Id}, {"IgnoreRadiusFilter", A::IgnoreRadiusFilter},
-                                          {"InitialState", A::InitialState}, {"Input", A::Input}});
-    case 'K': return AttributeAfterFirst(name, {{"KeyframeData", A::KeyframeData}});
-    case 'L':
-        return AttributeAfterFirst(name, {{"Lat", A::Lat}, {"Lon", A::Lon}, {"LateralOffset", A::LateralOffset},
-                                          {"LogicExpression", A::LogicExpression}, {"Loop", A::Loop},
-                                          {"LowVisibilityThreshold", A::LowVisibilityThreshold}});
-    case 'M':
-        return AttributeAfterFirst(name, {{"MaxDistance", A::MaxDistance}, {"MinDistance", A::MinDistance},
-                                          {"Mode", A::Mode}, {"MultiIndex", A::MultiIndex}});
-    case 'N': return AttributeAfterFirst(name, {{"Name", A::Name}});
-    case 'O': return AttributeAfterFirst(name, {{"Offset", A::Offset}});
-    case 'P': return AttributeAfterFirst(name, {{"PickProbabilityInPercent", A::PickProbabilityInPercent}});
-    case 'S':
-        return AttributeAfterFirst(name, {{"SimTitle", A::SimTitle}, {"StaticSimTitle", A::StaticSimTitle},
-                                          {"SceneryPath", A::SceneryPath}, {"ShiftAltitude", A::ShiftAltitude},
-                                          {"StartKF", A::StartKF}, {"SyncStateWith", A::SyncStateWith}});
-    case 'T':
-        return AttributeAfterFirst(name, {{"ThresholdAltitudeAGL", A::ThresholdAltitudeAGL},
-                                          {"TimeParam", A::TimeParam}, {"Timer", A::Timer}});
-    case 'U': return AttributeAfterFirst(name, {{"UseEyePoint", A::UseEyePoint}});
-    case 'V':
-        return AttributeAfterFirst(name, {{"Value", A::Value}, {"Variable", A::Variable},
-                                          {"VisibleOnLoad", A::VisibleOnLoad}});
+    case 'A': {
+        static constexpr AttributeName kA[] = {
+            {"Alt", A::Alt},           {"Action", A::Action},
+            {"Activation", A::Activation}, {"AfcadGateName", A::AfcadGateName},
+            {"AfcadICAO", A::AfcadIcao},   {"AfcadParkingNumber", A::AfcadParkingNumber},
+            {"AircraftTypes", A::AircraftTypes}, {"Animated", A::Animated},
+            {"Axis", A::Axis},         {"Azimuth", A::Azimuth}};
+        return AttributeAfterFirst(name, kA);
+    }
+    case 'C': {
+        static constexpr AttributeName kC[] = {{"CaptureDistance", A::CaptureDistance},
+                                               {"ClientList", A::ClientList},
+                                               {"CustomDesignator", A::CustomDesignator}};
+        return AttributeAfterFirst(name, kC);
+    }
+    case 'D': {
+        static constexpr AttributeName kD[] = {
+            {"Distance", A::Distance}, {"DistanceUnit", A::DistanceUnit}, {"Duration", A::Duration}};
+        return AttributeAfterFirst(name, kD);
+    }
+    case 'E': {
+        static constexpr AttributeName kE[] = {{"Elevation", A::Elevation}, {"EndKF", A::EndKF}};
+        return AttributeAfterFirst(name, kE);
+    }
+    case 'F': {
+        static constexpr AttributeName kF[] = {{"FileName", A::FileName}, {"FlipNormal", A::FlipNormal}};
+        return AttributeAfterFirst(name, kF);
+    }
+    case 'H': {
+        static constexpr AttributeName kH[] = {{"Hdg", A::Hdg}};
+        return AttributeAfterFirst(name, kH);
+    }
+    case 'I': {
+        static constexpr AttributeName kI[] = {{"ID", A::Id},
+                                               {"IgnoreRadiusFilter", A::IgnoreRadiusFilter},
+                                               {"InitialState", A::InitialState},
+                                               {"Input", A::Input}};
+        return AttributeAfterFirst(name, kI);
+    }
+    case 'K': {
+        static constexpr AttributeName kK[] = {{"KeyframeData", A::KeyframeData}};
+        return AttributeAfterFirst(name, kK);
+    }
+    case 'L': {
+        static constexpr AttributeName kL[] = {
+            {"Lat", A::Lat},   {"Lon", A::Lon},   {"LateralOffset", A::LateralOffset},
+            {"LogicExpression", A::LogicExpression}, {"Loop", A::Loop},
+            {"LowVisibilityThreshold", A::LowVisibilityThreshold}};
+        return AttributeAfterFirst(name, kL);
+    }
+    case 'M': {
+        static constexpr AttributeName kM[] = {{"MaxDistance", A::MaxDistance},
+                                               {"MinDistance", A::MinDistance},
+                                               {"Mode", A::Mode},
+                                               {"MultiIndex", A::MultiIndex}};
+        return AttributeAfterFirst(name, kM);
+    }
+    case 'N': {
+        static constexpr AttributeName kN[] = {{"Name", A::Name}};
+        return AttributeAfterFirst(name, kN);
+    }
+    case 'O': {
+        static constexpr AttributeName kO[] = {{"Offset", A::Offset}};
+        return AttributeAfterFirst(name, kO);
+    }
+    case 'P': {
+        static constexpr AttributeName kP[] = {{"PickProbabilityInPercent", A::PickProbabilityInPercent}};
+        return AttributeAfterFirst(name, kP);
+    }
+    case 'S': {
+        static constexpr AttributeName kS[] = {
+            {"SimTitle", A::SimTitle},       {"StaticSimTitle", A::StaticSimTitle},
+            {"SceneryPath", A::SceneryPath}, {"ShiftAltitude", A::ShiftAltitude},
+            {"StartKF", A::StartKF},         {"SyncStateWith", A::SyncStateWith}};
+        return AttributeAfterFirst(name, kS);
+    }
+    case 'T': {
+        static constexpr AttributeName kT[] = {
+            {"ThresholdAltitudeAGL", A::ThresholdAltitudeAGL}, {"TimeParam", A::TimeParam}, {"Timer", A::Timer}};
+        return AttributeAfterFirst(name, kT);
+    }
+    case 'U': {
+        static constexpr AttributeName kU[] = {{"UseEyePoint", A::UseEyePoint}};
+        return AttributeAfterFirst(name, kU);
+    }
+    case 'V': {
+        static constexpr AttributeName kV[] = {
+            {"Value", A::Value}, {"Variable", A::Variable}, {"VisibleOnLoad", A::VisibleOnLoad}};
+        return AttributeAfterFirst(name, kV);
+    }
     default: return A::Other;
     }
 }

@@ -15,18 +15,27 @@ std::vector<StrayStand> FindStrayStands(std::span<const StandSite> sites, double
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(),
               [&sites](uint32_t a, uint32_t b) { return sites[a].latitudeDeg < sites[b].latitudeDeg; });
-    const double bandDeg = radiusM / (GeoMath::SphereRadiusKm * 1000.0) * units::kDegreesPerRadian;
+    const double radiusRad = radiusM / (GeoMath::SphereRadiusKm * 1000.0);
+    const double bandDeg = radiusRad * units::kDegreesPerRadian;
 
     std::vector<StrayStand> strays;
     std::vector<std::string> codes;
     for (size_t k = 0; k < order.size(); ++k) {
         const StandSite& stand = sites[order[k]];
+        // Nor is any shorter than the longitudes' difference allows at the band's latitude farthest from
+        // the equator (the haversine's own terms): stands of one latitude row but another airport are
+        // passed over without a distance.
+        const double farthestRad = std::min(std::fabs(stand.latitudeDeg) + bandDeg, 90.0) * units::kRadiansPerDegree;
+        const double sinHalf = std::sin(radiusRad / 2.0) / std::cos(farthestRad);
+        const double lonBandDeg = sinHalf >= 1.0 ? 180.0 : 2.0 * std::asin(sinHalf) * units::kDegreesPerRadian;
         bool shared = false;
         codes.clear();
         // Returns false once the band is left or a neighbour shares the code: the search ends there.
         const auto visit = [&](const StandSite& other) {
             if (std::fabs(other.latitudeDeg - stand.latitudeDeg) > bandDeg) return false;
-            if (GeoMath::HaversineDistance(stand.latitudeDeg, stand.longitudeDeg, other.latitudeDeg,
+            const double lonDeg = std::fabs(other.longitudeDeg - stand.longitudeDeg);
+            if (std::min(lonDeg, 360.0 - lonDeg) > lonBandDeg ||
+                GeoMath::HaversineDistance(stand.latitudeDeg, stand.longitudeDeg, other.latitudeDeg,
                                            other.longitudeDeg) > radiusM) {
                 return true;
             }
