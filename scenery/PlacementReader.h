@@ -217,7 +217,7 @@ private:
         int32_t entries = 0;
         int32_t taken = 0;
         bool stopped = false;
-        std::shared_ptr<const std::string> sharedPath;  // the path the file's jetways name, made at the first
+        std::shared_ptr<const std::string> sharedPath;  // the path its jetways name, made at its first jetway
     };
     FileProgress file_;
     // The text of the file read last and its document, kept so that the next file reads into the same room
