@@ -87,6 +87,7 @@ void ReadPlacementFiles()
     RootLog().debug("Trying to build SimObject List out of XML definition files...");
     if (lists)
         registry->BuildListsFromXml(count, *parts.allObjects, *parts.readProbes, parts.protectionZones.get());
+    if (registry) registry->WarnStrayStandAirports();
 
     RootLog().debug("List generated! Trying now to insert into QuadTree...");
     if (parts.quadTree && parts.allObjects) {

@@ -1,7 +1,8 @@
 // Start-up read of an airport-scale world: everything the program does from its first placement file to
 // the end of its initialisation that grows with the world (the placement-file registry filling the full
-// object list, the probes and the protection zones; the quadtree over the full list; the SimObjects map
-// of the installation; the model check of every model read), against a raw tinyxml2 parse of the same
+// object list, the probes and the protection zones, and its check of the stands' airport codes; the
+// quadtree over the full list; the SimObjects map of the installation; the model check of every model
+// read), against a raw tinyxml2 parse of the same
 // files that keeps one document from file to file and visits every element and attribute. Worlds of
 // 10,000, 100,000 and 400,000 placed objects, so that the read is seen to stay linear; the peak memory
 // of the read.
@@ -116,6 +117,7 @@ bool ProgramRead(Reading& out)
     const double t0 = bench::CpuSeconds();
     registry.FindXmlFiles();
     registry.BuildListsFromXml(0, *objects, *probes, zones.get());
+    registry.WarnStrayStandAirports();
     const double t1 = bench::CpuSeconds();
     for (int32_t i = 0; i < objects->Count(); ++i) {
         SimObject* object = objects->At(i);

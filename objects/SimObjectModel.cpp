@@ -48,6 +48,25 @@ void SimObjectModel::SetJetwayDoorPoints(std::vector<double> values)
     }
 }
 
+void SimObjectModel::SetJetwaySource(std::shared_ptr<const std::string> file, int32_t line)
+{
+    JetwaySettings& settings = jetwaySettings_.Get();
+    settings.file = std::move(file);
+    settings.line = line;
+}
+
+const std::string* SimObjectModel::GetJetwayFile() const
+{
+    const JetwaySettings* settings = jetwaySettings_.Find();
+    return settings != nullptr ? settings->file.get() : nullptr;
+}
+
+int32_t SimObjectModel::GetJetwayLine() const
+{
+    const JetwaySettings* settings = jetwaySettings_.Find();
+    return settings != nullptr ? settings->line : 0;
+}
+
 Jetway& SimObjectModel::BuildJetway() const
 {
     if (Jetway* existing = jetway_.Find()) return *existing;

@@ -31,6 +31,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,11 @@ public:
     // What a placement file sets on the jetway; written into it now when it exists, or when it is built.
     void SetJetwayMultiIndex(int32_t index);
     void SetJetwayDoorPoints(std::vector<double> values);
+    // Where a placement file wrote the jetway, for the messages that name it: the file (one text shared by
+    // the jetways of a file) and the line of its SimObject element. Null and 0 for a jetway of no file.
+    void SetJetwaySource(std::shared_ptr<const std::string> file, int32_t line);
+    const std::string* GetJetwayFile() const;
+    int32_t GetJetwayLine() const;
     // Used only when the model carries a VDGS element (feature 4).
     VDGS* GetVDGS() { return &vdgs_.Get(); }
     const VDGS* GetVDGS() const { return &vdgs_.Read(); }
@@ -163,11 +169,13 @@ public:
     bool DumpModelData() const;
 
 private:
-    // The placement file's jetway values not yet written into a jetway.
+    // The placement file's jetway values not yet written into a jetway, and where the file wrote it.
     struct JetwaySettings {
         int32_t multiIndex = 0;
         bool hasDoorPoints = false;
         std::vector<double> doorPoints;
+        std::shared_ptr<const std::string> file;
+        int32_t line = 0;
     };
 
     // The jetway, built from the settings if it did not exist yet.

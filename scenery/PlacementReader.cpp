@@ -236,9 +236,19 @@ bool ToDouble(const XMLElement* element, const char* name, double& value, const 
     return ToDouble(element, name, Attr(element, name), value, source);
 }
 
+// Why a Placement is unusable: the attribute at fault, its text (null when it is missing) and whether its
+// number lies off the globe rather than being no number.
+struct PlacementFault {
+    const char* attribute = nullptr;
+    const char* text = nullptr;
+    bool outOfRange = false;
+};
+
 // Lat, Lon, Hdg and Alt, found in one walk over the attributes (the first of each name counts); false for
-// a missing or unusable value. With a source, text after a number is reported.
-bool ReadPlacement(const XMLElement* element, Placement& out, const NumberSource* source = nullptr)
+// a missing or unusable value, which fault (when given) names. With a source, text after a number is
+// reported.
+bool ReadPlacement(const XMLElement* element, Placement& out, const NumberSource* source = nullptr,
+                   PlacementFault* fault = nullptr)
 {
     const char* latitudeText = nullptr;
     const char* longitudeText = nullptr;
@@ -253,18 +263,21 @@ bool ReadPlacement(const XMLElement* element, Placement& out, const NumberSource
         else if (NameIs(name, "Alt")) wanted = &altitudeText;
         if (wanted != nullptr && *wanted == nullptr) *wanted = a->Value();
     }
+    const auto unusable = [fault](const char* attribute, const char* text, bool outOfRange = false) {
+        if (fault != nullptr) *fault = PlacementFault{attribute, text, outOfRange};
+        return false;
+    };
     double latitudeDeg = 0.0;
     double longitudeDeg = 0.0;
     double headingDeg = 0.0;
-    if (!ToDouble(element, "Lat", latitudeText, latitudeDeg, source) ||
-        !ToDouble(element, "Lon", longitudeText, longitudeDeg, source) ||
-        !ToDouble(element, "Hdg", headingText, headingDeg, source)) {
-        return false;
-    }
-    if (IsLatLonOutOfRange(latitudeDeg, longitudeDeg)) return false;
-    if (altitudeText == nullptr) return false;
+    if (!ToDouble(element, "Lat", latitudeText, latitudeDeg, source)) return unusable("Lat", latitudeText);
+    if (!ToDouble(element, "Lon", longitudeText, longitudeDeg, source)) return unusable("Lon", longitudeText);
+    if (!ToDouble(element, "Hdg", headingText, headingDeg, source)) return unusable("Hdg", headingText);
+    if (std::fabs(latitudeDeg) > kMaxLatitudeDeg) return unusable("Lat", latitudeText, true);
+    if (std::fabs(longitudeDeg) > kMaxLongitudeDeg) return unusable("Lon", longitudeText, true);
+    if (altitudeText == nullptr) return unusable("Alt", nullptr);
     const std::optional<AltitudeText> altitude = ParseAltitudeText(altitudeText);
-    if (!altitude) return false;
+    if (!altitude) return unusable("Alt", altitudeText);
     WarnTextAfterNumber(element, "Alt", altitude->afterNumber, altitude->altitude, source);
     out = {latitudeDeg, longitudeDeg, altitude->altitude, altitude->isAgl, altitude->isZero, headingDeg};
     return true;
@@ -414,20 +427,219 @@ ElementSet ChildrenOf(Element parent)
     }
 }
 
-// An element the reader does not know is a slip (a misspelt name, a feature put where it is not read):
-// one WARN with file and line each; what it holds is not looked at.
-void WarnUnknownElements(const XMLElement* parent, Element parentElement, const std::string& path)
+// The attributes the elements above may carry. Each name is told as the element names are: by its first
+// letter and at most a few whole compares.
+enum class Attribute : uint8_t {
+    Other,  // a name the reader does not know
+    Action, Activation, AfcadGateName, AfcadIcao, AfcadParkingNumber, AircraftTypes, Alt, Animated, Axis,
+    Azimuth, CaptureDistance, ClientList, CustomDesignator, Distance, DistanceUnit, Duration, Elevation, EndKF,
+    FileName, FlipNormal, Hdg, Id, IgnoreRadiusFilter, InitialState, Input, KeyframeData, Lat, LateralOffset,
+    LogicExpression, Lon, Loop, LowVisibilityThreshold, MaxDistance, MinDistance, Mode, MultiIndex, Name, Offset,
+    PickProbabilityInPercent, SceneryPath, ShiftAltitude, SimTitle, StartKF, StaticSimTitle, SyncStateWith,
+    ThresholdAltitudeAGL, TimeParam, Timer, UseEyePoint, Value, Variable, VisibleOnLoad,
+};
+
+struct AttributeName {
+    const char* name;
+    Attribute attribute;
+};
+
+// Whether two names are the same; compared here, since most names are a few letters long and a file has
+// millions of attributes.
+bool SameName(const char* a, const char* b)
 {
-    if (parentElement == Element::Debug) return;
-    const ElementSet known = ChildrenOf(parentElement);
-    for (const XMLElement* child = parent->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    for (; *a == *b; ++a, ++b) {
+        if (*a == '\0') return true;
+    }
+    return false;
+}
+
+// Candidates share the name's first letter, so the compare starts after it. Each letter's candidates are
+// a table of their own, made once.
+template <size_t N>
+Attribute AttributeAfterFirst(const char* name, const AttributeName (&candidates)[N])
+{
+    for (const AttributeName& candidate : candidates) {
+        if (SameName(name + 1, candidate.name + 1)) return candidate.attribute;
+    }
+    return Attribute::Other;
+}
+
+// The placement's four come first among their letter: every object has them.
+Attribute AttributeOf(const char* name)
+{
+    using A = Attribute;
+    switch (name[0]) {
+    case 'A': {
+        static constexpr AttributeName kA[] = {
+            {"Alt", A::Alt},           {"Action", A::Action},
+            {"Activation", A::Activation}, {"AfcadGateName", A::AfcadGateName},
+            {"AfcadICAO", A::AfcadIcao},   {"AfcadParkingNumber", A::AfcadParkingNumber},
+            {"AircraftTypes", A::AircraftTypes}, {"Animated", A::Animated},
+            {"Axis", A::Axis},         {"Azimuth", A::Azimuth}};
+        return AttributeAfterFirst(name, kA);
+    }
+    case 'C': {
+        static constexpr AttributeName kC[] = {{"CaptureDistance", A::CaptureDistance},
+                                               {"ClientList", A::ClientList},
+                                               {"CustomDesignator", A::CustomDesignator}};
+        return AttributeAfterFirst(name, kC);
+    }
+    case 'D': {
+        static constexpr AttributeName kD[] = {
+            {"Distance", A::Distance}, {"DistanceUnit", A::DistanceUnit}, {"Duration", A::Duration}};
+        return AttributeAfterFirst(name, kD);
+    }
+    case 'E': {
+        static constexpr AttributeName kE[] = {{"Elevation", A::Elevation}, {"EndKF", A::EndKF}};
+        return AttributeAfterFirst(name, kE);
+    }
+    case 'F': {
+        static constexpr AttributeName kF[] = {{"FileName", A::FileName}, {"FlipNormal", A::FlipNormal}};
+        return AttributeAfterFirst(name, kF);
+    }
+    case 'H': {
+        static constexpr AttributeName kH[] = {{"Hdg", A::Hdg}};
+        return AttributeAfterFirst(name, kH);
+    }
+    case 'I': {
+        static constexpr AttributeName kI[] = {{"ID", A::Id},
+                                               {"IgnoreRadiusFilter", A::IgnoreRadiusFilter},
+                                               {"InitialState", A::InitialState},
+                                               {"Input", A::Input}};
+        return AttributeAfterFirst(name, kI);
+    }
+    case 'K': {
+        static constexpr AttributeName kK[] = {{"KeyframeData", A::KeyframeData}};
+        return AttributeAfterFirst(name, kK);
+    }
+    case 'L': {
+        static constexpr AttributeName kL[] = {
+            {"Lat", A::Lat},   {"Lon", A::Lon},   {"LateralOffset", A::LateralOffset},
+            {"LogicExpression", A::LogicExpression}, {"Loop", A::Loop},
+            {"LowVisibilityThreshold", A::LowVisibilityThreshold}};
+        return AttributeAfterFirst(name, kL);
+    }
+    case 'M': {
+        static constexpr AttributeName kM[] = {{"MaxDistance", A::MaxDistance},
+                                               {"MinDistance", A::MinDistance},
+                                               {"Mode", A::Mode},
+                                               {"MultiIndex", A::MultiIndex}};
+        return AttributeAfterFirst(name, kM);
+    }
+    case 'N': {
+        static constexpr AttributeName kN[] = {{"Name", A::Name}};
+        return AttributeAfterFirst(name, kN);
+    }
+    case 'O': {
+        static constexpr AttributeName kO[] = {{"Offset", A::Offset}};
+        return AttributeAfterFirst(name, kO);
+    }
+    case 'P': {
+        static constexpr AttributeName kP[] = {{"PickProbabilityInPercent", A::PickProbabilityInPercent}};
+        return AttributeAfterFirst(name, kP);
+    }
+    case 'S': {
+        static constexpr AttributeName kS[] = {
+            {"SimTitle", A::SimTitle},       {"StaticSimTitle", A::StaticSimTitle},
+            {"SceneryPath", A::SceneryPath}, {"ShiftAltitude", A::ShiftAltitude},
+            {"StartKF", A::StartKF},         {"SyncStateWith", A::SyncStateWith}};
+        return AttributeAfterFirst(name, kS);
+    }
+    case 'T': {
+        static constexpr AttributeName kT[] = {
+            {"ThresholdAltitudeAGL", A::ThresholdAltitudeAGL}, {"TimeParam", A::TimeParam}, {"Timer", A::Timer}};
+        return AttributeAfterFirst(name, kT);
+    }
+    case 'U': {
+        static constexpr AttributeName kU[] = {{"UseEyePoint", A::UseEyePoint}};
+        return AttributeAfterFirst(name, kU);
+    }
+    case 'V': {
+        static constexpr AttributeName kV[] = {
+            {"Value", A::Value}, {"Variable", A::Variable}, {"VisibleOnLoad", A::VisibleOnLoad}};
+        return AttributeAfterFirst(name, kV);
+    }
+    default: return A::Other;
+    }
+}
+
+using AttributeSet = uint64_t;
+
+constexpr AttributeSet Set(std::initializer_list<Attribute> attributes)
+{
+    AttributeSet set = 0;
+    for (Attribute attribute : attributes) set |= AttributeSet{1} << static_cast<unsigned>(attribute);
+    return set;
+}
+
+// No set holds Attribute::Other.
+constexpr bool Holds(AttributeSet set, Attribute attribute)
+{
+    return (set & (AttributeSet{1} << static_cast<unsigned>(attribute))) != 0;
+}
+
+// A condition's own attributes; a ConditionalVisibility without Condition children is read as one.
+constexpr AttributeSet kConditionAttributes =
+    Set({Attribute::Variable, Attribute::Id, Attribute::Value, Attribute::UseEyePoint, Attribute::FlipNormal,
+         Attribute::Elevation, Attribute::Azimuth, Attribute::Offset});
+
+// The attributes the reader reads on an element; a TargetSim names a title only in a Model.
+AttributeSet AttributesOf(Element element, Element parent)
+{
+    using A = Attribute;
+    using E = Element;
+    switch (element) {
+    case E::Velk: return Set({A::SceneryPath});
+    case E::TargetSim: return parent == E::Model ? Set({A::Id, A::SimTitle}) : Set({A::Id});
+    case E::SimObject:
+    case E::Group: return Set({A::Name});
+    case E::Stand: return Set({A::AfcadIcao, A::AfcadGateName, A::AfcadParkingNumber, A::CustomDesignator});
+    case E::ProtectionZone: return Set({A::Lat, A::Lon});
+    case E::Placement: return Set({A::Lat, A::Lon, A::Alt, A::Hdg});
+    case E::Model: return Set({A::SimTitle, A::Timer, A::StaticSimTitle});
+    case E::Probe: return Set({A::LowVisibilityThreshold, A::ClientList});
+    case E::Jetway: return Set({A::InitialState, A::MultiIndex});
+    case E::Vdgs: return Set({A::DistanceUnit, A::CaptureDistance, A::LateralOffset});
+    case E::Stop: return Set({A::Distance, A::AircraftTypes});
+    case E::Condition: return kConditionAttributes;
+    case E::Sound: return Set({A::FileName, A::Loop, A::MinDistance, A::MaxDistance});
+    case E::GroundPolygonShift: return Set({A::ThresholdAltitudeAGL, A::ShiftAltitude});
+    case E::VariableDrivenRotation: return Set({A::Variable, A::Axis, A::Animated, A::Mode});
+    case E::ConditionalVisibility: return Set({A::LogicExpression}) | kConditionAttributes;
+    case E::ControllableAnimation: return Set({A::Input, A::Action, A::KeyframeData});
+    case E::TriggerableAnimation:
+        return Set({A::Input, A::Action, A::IgnoreRadiusFilter, A::StartKF, A::EndKF, A::Duration, A::SyncStateWith});
+    case E::TriggerableVisibility:
+        return Set({A::Input, A::Action, A::VisibleOnLoad, A::IgnoreRadiusFilter, A::Activation, A::TimeParam});
+    case E::RandomizedVisibility: return Set({A::PickProbabilityInPercent});
+    default: return 0;
+    }
+}
+
+// A name the reader does not know is a slip (a misspelt name, a feature put where it is not read): one
+// WARN with file and line each, for an element (what it holds is not looked at) and for an attribute.
+// The content of Debug is not read.
+void WarnUnknownNames(const XMLElement* element, Element kind, Element parent, const std::string& path)
+{
+    if (kind == Element::Debug) return;
+    const AttributeSet knownAttributes = AttributesOf(kind, parent);
+    for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
+        const char* const name = a->Name();
+        if (!Holds(knownAttributes, AttributeOf(name))) {
+            Log().warn("'%s' line %d: unknown attribute '%s' of '%s' is ignored!", path.c_str(), element->GetLineNum(),
+                       Shown(name).c_str(), element->Name());
+        }
+    }
+    const ElementSet knownChildren = ChildrenOf(kind);
+    for (const XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
         const char* const name = child->Name();
-        const Element element = ElementOf(name);
-        if (Holds(known, element)) {
-            WarnUnknownElements(child, element, path);
+        const Element childKind = ElementOf(name);
+        if (Holds(knownChildren, childKind)) {
+            WarnUnknownNames(child, childKind, kind, path);
         } else {
             Log().warn("'%s' line %d: unknown element '%s' in '%s' is ignored!", path.c_str(), child->GetLineNum(),
-                       Shown(name).c_str(), parent->Name());
+                       Shown(name).c_str(), element->Name());
         }
     }
 }
@@ -694,7 +906,7 @@ int32_t PlacementReader::ReadDocumentContent(int32_t runningCount, const std::st
         return runningCount;
     }
 
-    WarnUnknownElements(root, Element::Velk, path);
+    WarnUnknownNames(root, Element::Velk, Element::Other, path);
 
     // Room for one entry per SimObject element; several placements grow the list further.
     int32_t elements = objects.Count() + CountChildElements(root, "SimObject");
@@ -754,6 +966,7 @@ struct PlacementReader::SimObjectReading {
     SimObjectBatch& batch;
     const char* name;  // the element's Name attribute
     int32_t simIndex;
+    int32_t line;  // the element's
     std::string& suffix;  // the object's name suffix, for messages: the batch's room for it
     std::vector<Placement>& placements;  // the batch's room for them
     SimObject object{};
@@ -811,6 +1024,16 @@ ObjectTargetSim ReadObjectTargetSim(const XMLElement* targetSim, const Placement
     return result;
 }
 
+// Which attribute made a Placement unusable, with the file and the line: the line above it names neither.
+void LogPlacementFault(const XMLElement* element, int32_t placementIndex, const PlacementFault& fault,
+                       const NumberSource& source)
+{
+    const char* const why = fault.text == nullptr ? "is missing" : fault.outOfRange ? "is off the globe" : "is not a number";
+    const std::string shown = fault.text == nullptr ? std::string() : "='" + Shown(fault.text) + "'";
+    Log().error("'%s' line %d: SimObject '%s': Placement Data [%d]: %s%s %s!", source.path.c_str(),
+                element->GetLineNum(), source.object.c_str(), placementIndex, fault.attribute, shown.c_str(), why);
+}
+
 // The usable Placement children, from the first of them, into placements (emptied first); each unusable
 // one is logged and skipped.
 void ReadPlacements(const XMLElement* firstPlacement, const std::string& suffix, const std::string& path,
@@ -822,12 +1045,14 @@ void ReadPlacements(const XMLElement* firstPlacement, const std::string& suffix,
     for (const XMLElement* placementElement = firstPlacement; placementElement != nullptr;
          placementElement = NextSibling(placementElement, "Placement")) {
         Placement placement;
-        if (ReadPlacement(placementElement, placement, &source)) {
+        PlacementFault fault;
+        if (ReadPlacement(placementElement, placement, &source, &fault)) {
             placements.push_back(placement);
         } else {
             Log().error("SimObject '%s': Placement Data [%d] has a missing or invalid Lat, Lon, Alt or Hdg! "
                         "Placement skipped.",
                         suffix.c_str(), placementIndex);
+            LogPlacementFault(placementElement, placementIndex, fault, source);
         }
         ++placementIndex;
     }
@@ -1282,7 +1507,7 @@ void PlacementReader::ReadSimObject(SimObjectBatch& batch, const XMLElement* ele
                     simIndex);
         return;
     }
-    SimObjectReading reading{batch, name, simIndex, batch.suffix, batch.placements};
+    SimObjectReading reading{batch, name, simIndex, element->GetLineNum(), batch.suffix, batch.placements};
     SimObject& object = reading.object;
     if (batch.configurationFlag != 0) object.SetStandMembership(true, batch.configurationNumber);
     std::string fullName;
@@ -1536,6 +1761,8 @@ void PlacementReader::ReadJetwayModel(SimObjectReading& reading, const XMLElemen
                                        pair ? object.GetModel(staticIndex) : nullptr};
     const std::span<SimObjectModel* const> targets(models, pair ? 2 : 1);
 
+    if (!file_.sharedPath) file_.sharedPath = std::make_shared<const std::string>(file_.path);
+    for (SimObjectModel* target : targets) target->SetJetwaySource(file_.sharedPath, reading.line);
     ReadJetwayMultiIndex(jetwayElement, object, targets, reading.suffix);
     if (std::optional<std::vector<double>> doorPoints =
             ReadJetwayDoorPoints(jetwayElement, [this] { return NextSeed(); }, reading.suffix)) {
@@ -1643,6 +1870,21 @@ void PlacementReader::ReadStand(const XMLElement* stand, int32_t /*standIndex*/,
     for (int32_t i = count - 1; i >= first; --i) {
         objects.At(i)->SetStandData(icao, gateName, parking, designator, number, custom);
     }
+    NoteStandSite(stand, icao, gateName + " " + std::to_string(parking), *objects.At(first));
+}
+
+void PlacementReader::NoteStandSite(const XMLElement* stand, const char* icao, std::string name,
+                                    const SimObject& firstEntry)
+{
+    if (standFiles_.empty() || standFiles_.back() != file_.path) standFiles_.push_back(file_.path);
+    standSites_.push_back(StandSite{icao, std::move(name), firstEntry.GetLatitude(), firstEntry.GetLongitude(),
+                                    static_cast<int32_t>(standFiles_.size() - 1), stand->GetLineNum()});
+}
+
+void PlacementReader::ForgetStands()
+{
+    standSites_.clear();
+    standFiles_.clear();
 }
 
 void PlacementReader::ReadProtectionZone(const XMLElement* root, ProtectionZoneList& zones)

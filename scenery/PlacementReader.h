@@ -13,6 +13,8 @@
 // it, and the entries it added before stay.
 #pragma once
 
+#include "scenery/StandAirports.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -161,6 +163,12 @@ public:
                                              bool group);
     static int32_t ReadRandomizedVisibility(const tinyxml2::XMLElement* element, RandomizedVisibilityData& data);
 
+    // Every stand given stand data since ForgetStands, with the files they are written in (a site's file
+    // indexes them).
+    const std::vector<StandSite>& GetStandSites() const { return standSites_; }
+    const std::vector<std::string>& GetStandFiles() const { return standFiles_; }
+    void ForgetStands();
+
     // "file" of "C:\a\b\file.tar.xml".
     static std::string BaseName(const std::string& path);
 
@@ -193,6 +201,9 @@ private:
                         const char* title, const char* timerText);
 
     uint32_t NextSeed() const;
+    // firstEntry: the stand's first entry, whose place the stand's site takes.
+    void NoteStandSite(const tinyxml2::XMLElement* stand, const char* icao, std::string name,
+                       const SimObject& firstEntry);
 
     PlacementReaderState& state_;
     SdxOpener sdxOpener_;
@@ -206,10 +217,13 @@ private:
         int32_t entries = 0;
         int32_t taken = 0;
         bool stopped = false;
+        std::shared_ptr<const std::string> sharedPath;  // the path its jetways name, made at its first jetway
     };
     FileProgress file_;
     // The text of the file read last and its document, kept so that the next file reads into the same room
     // (as large as the largest file read) until ReleaseFileMemory.
     std::string fileText_;
     std::unique_ptr<tinyxml2::XMLDocument> document_;
+    std::vector<StandSite> standSites_;
+    std::vector<std::string> standFiles_;
 };

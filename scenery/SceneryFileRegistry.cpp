@@ -34,6 +34,7 @@ void SceneryFileRegistry::Clear()
     xmlFiles_.clear();
     xmlBytes_ = 0;
     largestXmlBytes_ = 0;
+    reader_.ForgetStands();
 }
 
 void SceneryFileRegistry::SetSimPlatform(std::string platform)
@@ -236,4 +237,18 @@ int32_t SceneryFileRegistry::ReadPlacementFile(int32_t count, const std::string&
 {
     return reader_.ReadPlacementFile(count, path, isSdx, objects, probes, zones,
                                      static_cast<uint8_t>(configurationComplete ? 1 : 0), configurationIndex);
+}
+
+void SceneryFileRegistry::WarnStrayStandAirports()
+{
+    const std::vector<StandSite>& sites = reader_.GetStandSites();
+    for (const StrayStand& stray : FindStrayStands(sites)) {
+        const StandSite& site = sites[stray.site];
+        std::string codes;
+        for (const std::string& code : stray.codes) codes += (codes.empty() ? "'" : ", '") + code + "'";
+        log_.warn("'%s' line %d: Stand '%s' of AfcadICAO '%s' has only stands of other airports within %.0f km (%s)! "
+                  "Is its AfcadICAO mistyped?",
+                  reader_.GetStandFiles()[static_cast<size_t>(site.file)].c_str(), site.line, site.name.c_str(),
+                  site.icao.c_str(), kStandNeighbourRadiusM / 1000.0, codes.c_str());
+    }
 }

@@ -85,6 +85,10 @@ public:
     uint64_t GetXmlBytes() const { return xmlBytes_; }
     uint64_t GetLargestXmlBytes() const { return largestXmlBytes_; }
 
+    // One WARN for each stand read since Clear whose AfcadICAO no stand within 5 km shares, naming its
+    // file, its line and the codes around it. The reload calls it once every file is read.
+    void WarnStrayStandAirports();
+
     // Copy of the n-th XML file entry; "" outside the list.
     std::string GetXmlFile(size_t n) const { return n < xmlFiles_.size() ? xmlFiles_[n] : std::string(); }
     const std::vector<std::string>& GetXmlFiles() const { return xmlFiles_; }

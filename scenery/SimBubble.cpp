@@ -341,7 +341,7 @@ void SimBubble::PrepareSounds(SimObject& object)
 
 void SimBubble::ReadJetwayConfig(SimObject& object)
 {
-    const int32_t m = object.HasMultipleModels() ? 1 : 0;
+    const int32_t m = MovingJetwayModel(object);
     SimObjectModel* model = object.GetModel(m);
     const SimObjectModel* titled = m == 1 ? model : object.GetCurrentModel();
     if (model == nullptr || titled == nullptr) {
@@ -349,13 +349,21 @@ void SimBubble::ReadJetwayConfig(SimObject& object)
                    object.GetName().c_str());
         return;
     }
+    // A model the scan did not find was named with the title its file wrote when the models were checked;
+    // the stand-in model's folder has no "jetway.cfg" to look for.
+    if (titled->SimTitle() == SimObjectsFolderManager::kMissingObjectTitle) return;
     const std::string folder = folders_ != nullptr ? folders_->LookupTitlePath(titled->GetSimTitle()) : "";
     if (folder.empty()) {
         // Without a folder the bare name would be looked for wherever the program happens to run.
+        if (!FirstFault(object)) return;
         log_.error("[SIMBUBBLE] No model folder for jetway model '%s' of SimObject '%s': 'jetway.cfg' not read!",
                    titled->GetSimTitle().c_str(), object.GetName().c_str());
+        log_.warn("%s cannot be moved: its Model '%s' has no model folder!", JetwayWhere(object).c_str(),
+                  titled->GetSimTitle().c_str());
         return;
     }
+    const JetwayConfigValues& values = jetwayConfigs_.Get(folder + "jetway.cfg");
+    if (values.missingCode != 0 && !FirstFault(object)) return;
     JetwayConfigTarget target;
     target.jetway = model->GetJetway();
     target.placement = object.GetPlacement();
@@ -363,7 +371,16 @@ void SimBubble::ReadJetwayConfig(SimObject& object)
     target.modelTitle = model->GetSimTitle();
     // A folder was found: there is a folder manager.
     const JetwayConfig reader(&folders_->GetLog(), sound_);
-    reader.Apply(target, jetwayConfigs_.Get(folder + "jetway.cfg"));
+    reader.Apply(target, values);
+    if (values.missingCode != 0) {
+        folders_->GetLog().warn("%s cannot be moved: its Model '%s' has no 'jetway.cfg'!", JetwayWhere(object).c_str(),
+                                titled->GetSimTitle().c_str());
+    }
+}
+
+bool SimBubble::FirstFault(const SimObject& object)
+{
+    return faultyJetways_.insert(object.GetName()).second;
 }
 
 void SimBubble::ResolveObjectLinks(EnviroDataProbeList& activeProbes, SimObjectList& active)

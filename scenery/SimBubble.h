@@ -13,6 +13,8 @@
 #include "objects/JetwayConfig.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 namespace log4cpp {
 class Category;
@@ -77,8 +79,13 @@ public:
     void ResolveLinks(EnviroDataProbeList& activeProbes, SimObjectList& active);
 
     // Each model folder's "jetway.cfg" is read at the first jetway that needs it and its values are kept
-    // for every later pass, until this is called (the reload of the placement data calls it).
-    void ForgetJetwayConfigs() { jetwayConfigs_.Clear(); }
+    // for every later pass, until this is called (the reload of the placement data calls it). A jetway
+    // that cannot be configured is reported at the first pass that meets it, and again after this.
+    void ForgetJetwayConfigs()
+    {
+        jetwayConfigs_.Clear();
+        faultyJetways_.clear();
+    }
     size_t GetJetwayConfigCount() const { return jetwayConfigs_.Count(); }
 
     // ---- Values and state -----------------------------------------------------------------------
@@ -105,11 +112,15 @@ public:
 
     // Fills the jetway of the object's moving model (model 1 of an object with several models, else its
     // model) from its model folder's "jetway.cfg", parsed once per folder until ForgetJetwayConfigs.
-    // A model without a known folder reads nothing (an ERROR line says so).
+    // A model without a known folder or without the file reads nothing: an ERROR line says so, and a WARN
+    // names the jetway with its placement file and line, once until ForgetJetwayConfigs. A model the
+    // model check replaced (it named the jetway then) reads nothing and says nothing.
     void ReadJetwayConfig(SimObject& object);
 
 private:
     void PrepareSounds(SimObject& object);
+    // True the first time since ForgetJetwayConfigs that the object's configuration failed.
+    bool FirstFault(const SimObject& object);
 
     log4cpp::Category& log_;
     SoundEngine* sound_;
@@ -122,4 +133,5 @@ private:
     uint8_t inZone_ = 0;
     double distance_ = 0.0;
     JetwayConfigCache jetwayConfigs_;
+    std::unordered_set<std::string> faultyJetways_;  // by object name
 };

@@ -672,6 +672,12 @@ void SimObjectsFolderManager::CheckModels(SimObjectList& objects)
                 log_.warn("SimObject with SimTitle '%s': '%s%s.MDL' does NOT exist! ", title.c_str(),
                           check.folder.c_str(), check.status.c_str());
                 missing.emplace_back(object, m);
+                // The title the file wrote, while it is still the model's: the sim bubble sees the missing
+                // object's and reads no "jetway.cfg" for it.
+                if (object->HasObjectFeature(FeatureJetway) && m == MovingJetwayModel(*object)) {
+                    log_.warn("%s cannot be moved: its Model '%s' is not in SimObjects!",
+                              JetwayWhere(*object).c_str(), title.c_str());
+                }
             }
             uint32_t seed = 0;
             if (check.suppressed && GetRandomSeedForTitle(check.key, seed)) {
@@ -684,6 +690,21 @@ void SimObjectsFolderManager::CheckModels(SimObjectList& objects)
     }
     // A missing model is missing for every placement that shares it.
     for (const auto& [object, m] : missing) object->GetSharedModel(m)->SetSimTitle(kMissingObjectTitle);
+}
+
+int32_t MovingJetwayModel(const SimObject& object)
+{
+    return object.HasMultipleModels() ? 1 : 0;
+}
+
+std::string JetwayWhere(const SimObject& object)
+{
+    std::string where = "Jetway SimObject '" + object.GetNameSuffix() + "'";
+    const SimObjectModel* model = object.GetModel(MovingJetwayModel(object));
+    if (const std::string* file = model != nullptr ? model->GetJetwayFile() : nullptr) {
+        where += " ('" + *file + "' line " + std::to_string(model->GetJetwayLine()) + ")";
+    }
+    return where;
 }
 
 bool SimObjectsFolderManager::GetRandomSeedForTitle(const std::string& title, uint32_t& seed) const

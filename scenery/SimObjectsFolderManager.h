@@ -23,8 +23,16 @@
 namespace log4cpp {
 class Category;
 }
+class SimObject;
 class SimObjectList;
 class SoundEngine;
+
+// The model of a jetway object whose jetway moves, as the sim bubble reads its configuration: the second of
+// several models (the first is its static part), else the only one.
+int32_t MovingJetwayModel(const SimObject& object);
+// "Jetway SimObject 'B31 Jetway' ('C:\...\XVLK_PierB.xml' line 12)": the jetway as its placement file
+// wrote it (the file left out for a jetway of no file), for the lines that say why it cannot move.
+std::string JetwayWhere(const SimObject& object);
 
 class SimObjectsFolderManager {
 public:
@@ -50,7 +58,8 @@ public:
     // the first one failed.
     void BuildSimObjectsMap();
     // Replaces the title of every model whose model file the scan did not find by the missing-object
-    // title; suppressed models give their object a random attitude.
+    // title; suppressed models give their object a random attitude. A jetway whose moving model is one of
+    // them is named, with its file and line, once per call (once per reload).
     void CheckModels(SimObjectList& objects);
 
     // Model folder of one of the system's own titles; "" when unknown.

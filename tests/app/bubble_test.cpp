@@ -7,6 +7,7 @@
 #include "objects/InjectionQueue.h"
 #include "objects/SimObjectList.h"
 #include "scenery/SimBubble.h"
+#include "scenery/SimObjectsFolderManager.h"
 
 #include <gtest/gtest.h>
 
@@ -158,3 +159,69 @@ TEST(Bubble, TheRebuildStopsEachProbesOwnWeatherRequest)
 }
 
 }  // namespace
+
+namespace {
+
+// A newcomer's stand beside pier B, with the slips the guide's reader makes: the airport code typed
+// "XVKL", two misspelt attributes, a moving model that is not in SimObjects, and a model without a
+// "jetway.cfg" taken for a jetway.
+constexpr const char* kNewcomersFile = "c/ProgramData/Quorvath/VELK/xml/XVLK/XVLK_Mine.xml";
+constexpr const char* kNewcomersPath = "C:\\ProgramData\\Quorvath\\VELK\\xml\\XVLK\\XVLK_Mine.xml";
+constexpr const char* kNewcomersStand =
+    "<VELK>\n"
+    "  <Stand AfcadICAO=\"XVKL\" AfcadGateName=\"GATE_B\" AfcadParkingNumber=\"24\" CustomDesignater=\"Pier B;24\">\n"
+    "    <SimObject Name=\"B24 Jetway\">\n"
+    "      <Placement Lat=\"48.10030\" Lon=\"11.50725\" Alt=\"0#AGL\" Hdg=\"330\"/>\n"
+    "      <Model SimTitle=\"Quorvath_VELK_JetwayQ\" StaticSimTitle=\"Quorvath_VELK_JetwayH_Static\">\n"
+    "        <Jetway MultiIndx=\"1\"/>\n"
+    "      </Model>\n"
+    "    </SimObject>\n"
+    "    <SimObject Name=\"B24 Jetway Rear\">\n"
+    "      <Placement Lat=\"48.09995\" Lon=\"11.50700\" Alt=\"0#AGL\" Hdg=\"260\"/>\n"
+    "      <Model SimTitle=\"Quorvath_VELK_GateNumberBox\"><Jetway MultiIndex=\"2\"/></Model>\n"
+    "    </SimObject>\n"
+    "  </Stand>\n"
+    "</VELK>\n";
+
+}  // namespace
+
+// Every slip is named with the file and the line once per load: at start-up (the reader, the stands'
+// check, the model check) and at the bubble's first pass over the jetways, not at later passes; "Reload
+// All!" names each once more. No line names the stand-in model that replaced the missing one.
+TEST(Bubble, ANewcomersSlipsAreNamedOncePerLoad)
+{
+    ProgramHarness program;
+    program.AddFile(kNewcomersFile, kNewcomersStand);
+    coretest::LogCapture log;
+    program.Start();
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+    program.Run(4000);
+    // Rebuilds: up through the ceiling and down again.
+    const int resets = program.ModuleResets();
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, 20000.0);
+    program.Run(4000);
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+    program.Run(4000);
+    ASSERT_GE(program.ModuleResets(), resets + 2);
+
+    const std::string path = std::string("'") + kNewcomersPath + "'";
+    const std::string file = path + " line ";
+    const std::vector<std::string> named = {
+        file + "2: unknown attribute 'CustomDesignater' of 'Stand' is ignored!",
+        file + "6: unknown attribute 'MultiIndx' of 'Jetway' is ignored!",
+        file + "2: Stand 'GATE_B 24' of AfcadICAO 'XVKL' has only stands of other airports within 5 km ('XVLK')! "
+               "Is its AfcadICAO mistyped?",
+        "SimObject with SimTitle 'Quorvath_VELK_JetwayQ': 'UNDEFINED.MDL' does NOT exist! ",
+        "Jetway SimObject 'B24 Jetway' (" + path + " line 3) cannot be moved: its Model 'Quorvath_VELK_JetwayQ' is not in SimObjects!",
+        "'jetway.cfg' not found for Model 'Quorvath_VELK_GateNumberBox' of SimObject 'XVLK_Mine:B24 Jetway Rear'!",
+        "Jetway SimObject 'B24 Jetway Rear' (" + path + " line 9) cannot be moved: its Model 'Quorvath_VELK_GateNumberBox' has no 'jetway.cfg'!",
+    };
+    for (const std::string& text : named) EXPECT_EQ(log.Count(text), 1) << text;
+    EXPECT_TRUE(log.InOrder(named));
+    EXPECT_EQ(log.Count(SimObjectsFolderManager::kMissingObjectTitle), 0);
+
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    program.Run(4000);
+    for (const std::string& text : named) EXPECT_EQ(log.Count(text), 2) << text;
+    EXPECT_EQ(log.Count(SimObjectsFolderManager::kMissingObjectTitle), 0);
+}

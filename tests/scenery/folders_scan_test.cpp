@@ -2,7 +2,10 @@
 // check over the placed objects, lookups, dumps and hostile files.
 #include "folders_fixture.h"
 
+#include "objects/EnviroDataProbe.h"
 #include "objects/SimObjectList.h"
+#include "scenery/PlacementReader.h"
+#include "scenery/QuadTree.h"
 
 #include <cstring>
 #include <functional>
@@ -366,6 +369,50 @@ TEST_F(FoldersScanTest, EveryModelIsReportedByItsOwnTitleWhateverCameBefore)
                            "WARN SimObject with SimTitle 'ABSENT': '" + folder + absent,
                            "WARN SimObject with SimTitle 'Unknown': 'UNDEFINED.MDL" + absent,
                            "WARN SimObject with SimTitle 'Unknown': 'UNDEFINED.MDL" + absent,
+                       }));
+}
+
+// A jetway whose moving model is missing cannot move: after the model's own line, one more names the
+// jetway with its placement file and the line of its SimObject element, and the title its file wrote. A
+// missing static part, or a missing model of another object, leaves the object unnamed.
+TEST_F(FoldersScanTest, AJetwayWhoseMovingModelIsMissingIsNamedWithItsFileAndLine)
+{
+    AddObject(kObjects + "\\Obj", "sim.cfg", Own(Entry(0, "Present", "p")));
+    AddModel(kObjects + "\\Obj\\model.p", "mygate");
+    Build("P3Dv4");
+
+    const std::string placement = "<Placement Lat=\"48.1\" Lon=\"11.5\" Alt=\"0#AGL\" Hdg=\"0\"/>";
+    PlacementReaderState state;
+    state.platformId = "P3Dv4";
+    PlacementReader reader(state);
+    SimObjectList list;
+    EnviroDataProbeList probes;
+    reader.ReadPlacementText(
+        0, "C:\\xml\\XVLK.xml",
+        "<VELK>\n<SimObject Name=\"B31 Jetway\">" + placement +
+            "<Model SimTitle=\"Jetway Lost\" StaticSimTitle=\"Present\"><Jetway/></Model></SimObject>\n"
+            "<SimObject Name=\"B32 Jetway\">" + placement +
+            "<Model SimTitle=\"Present\" StaticSimTitle=\"Static Lost\"><Jetway/></Model></SimObject>\n"
+            "<SimObject Name=\"B33 Jetway\">\n" + placement + placement +
+            "<Model SimTitle=\"Jetway Lost\"><Jetway/></Model></SimObject>\n"
+            "<SimObject Name=\"Cone\">" + placement + "<Model SimTitle=\"Gone\"/></SimObject>\n</VELK>",
+        list, probes, nullptr, 0, -1);
+    ASSERT_EQ(list.Count(), 5);
+    ClearLog();
+    Manager().CheckModels(list);
+    const std::string lost = "WARN SimObject with SimTitle 'Jetway Lost': 'UNDEFINED.MDL' does NOT exist! ";
+    EXPECT_EQ(Lines(), (Strings{
+                           lost,
+                           "WARN Jetway SimObject 'B31 Jetway' ('C:\\xml\\XVLK.xml' line 2) cannot be moved: its "
+                           "Model 'Jetway Lost' is not in SimObjects!",
+                           "WARN SimObject with SimTitle 'Static Lost': 'UNDEFINED.MDL' does NOT exist! ",
+                           lost,
+                           "WARN Jetway SimObject 'B33 Jetway #1' ('C:\\xml\\XVLK.xml' line 4) cannot be moved: its "
+                           "Model 'Jetway Lost' is not in SimObjects!",
+                           lost,
+                           "WARN Jetway SimObject 'B33 Jetway #2' ('C:\\xml\\XVLK.xml' line 4) cannot be moved: its "
+                           "Model 'Jetway Lost' is not in SimObjects!",
+                           "WARN SimObject with SimTitle 'Gone': 'UNDEFINED.MDL' does NOT exist! ",
                        }));
 }
 

@@ -253,6 +253,212 @@ TEST(PlacementDocument, UnknownElementsAreJudgedByTheirParent)
     }
 }
 
+// A misspelt attribute of a scenery author's stand is named with the file, the line, the element and the
+// attribute, and its value is not read: a placement without Lon is skipped (two ERROR lines say which
+// value it lacks and where), a stand without CustomDesignator has none, a jetway without MultiIndex has 0.
+TEST(PlacementDocument, MisspeltAttributesAreNamedWithFileAndLine)
+{
+    const std::string at = "'C:\\xml\\Test.file.xml' line ";
+    struct Case {
+        const char* what;
+        std::string stand, placement, jetway;  // lines 2, 4 and 6 of the document
+        std::vector<std::string> warnings, errors;
+        const char* designator;  // of entry Test:B32 Jetway, with its MultiIndex; null: no entry
+        int32_t multiIndex;
+    };
+    const std::string stand = "<Stand AfcadICAO=\"XVLK\" AfcadGateName=\"GATE_B\" AfcadParkingNumber=\"32\" ";
+    const std::string placement = "<Placement Lat=\"48.1003\" ";
+    const std::vector<Case> cases = {
+        {"Long for Lon", stand + "CustomDesignator=\"Pier B;32\">", placement + "Long=\"11.5072\" Alt=\"0#AGL\" Hdg=\"330\"/>",
+         "<Jetway MultiIndex=\"1\"/>",
+         {at + "4: unknown attribute 'Long' of 'Placement' is ignored!"},
+         {"SimObject 'B32 Jetway': Placement Data [0] has a missing or invalid Lat, Lon, Alt or Hdg! Placement skipped.",
+          at + "4: SimObject 'B32 Jetway': Placement Data [0]: Lon is missing!",
+          "SimObject 'B32 Jetway': Placement Data [0] missing! SimObject ignored."},
+         nullptr, 0},
+        {"CustomDesignater for CustomDesignator", stand + "CustomDesignater=\"Pier B;32\">",
+         placement + "Lon=\"11.5072\" Alt=\"0#AGL\" Hdg=\"330\"/>", "<Jetway MultiIndex=\"1\"/>",
+         {at + "2: unknown attribute 'CustomDesignater' of 'Stand' is ignored!"}, {}, "NONE", 1},
+        {"MultiIndx for MultiIndex", stand + "CustomDesignator=\"Pier B;32\">",
+         placement + "Lon=\"11.5072\" Alt=\"0#AGL\" Hdg=\"330\"/>", "<Jetway MultiIndx=\"1\"/>",
+         {at + "6: unknown attribute 'MultiIndx' of 'Jetway' is ignored!"}, {}, "Pier B", 0},
+        {"every name right", stand + "CustomDesignator=\"Pier B;32\">",
+         placement + "Lon=\"11.5072\" Alt=\"0#AGL\" Hdg=\"330\"/>", "<Jetway MultiIndex=\"1\"/>", {}, {}, "Pier B", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReaderRig rig;
+        LogCapture log;
+        rig.Read("<VELK>\n" + c.stand + "\n<SimObject Name=\"B32 Jetway\">\n" + c.placement +
+                 "\n<Model SimTitle=\"Quorvath_VELK_JetwayH\" StaticSimTitle=\"Quorvath_VELK_JetwayH_Static\">\n" +
+                 c.jetway + "\n</Model></SimObject></Stand></VELK>");
+        std::vector<std::string> warnings;
+        std::vector<std::string> errors;
+        for (const std::string& line : log.Lines()) {
+            if (line.rfind("WARN ", 0) == 0) warnings.push_back(line.substr(5));
+            if (line.rfind("ERROR ", 0) == 0) errors.push_back(line.substr(6));
+        }
+        EXPECT_EQ(warnings, c.warnings);
+        EXPECT_EQ(errors, c.errors);
+        const SimObject* jetway = rig.Find("Test:B32 Jetway");
+        if (c.designator == nullptr) {
+            EXPECT_EQ(jetway, nullptr);
+            continue;
+        }
+        ASSERT_NE(jetway, nullptr);
+        EXPECT_EQ(jetway->GetStandData().GetCustomDesignator(), c.designator);
+        EXPECT_EQ(jetway->GetMultiIndex(), c.multiIndex);
+    }
+}
+
+// The ERROR line of an unusable placement is followed by one naming the file, the line and the value at
+// fault: the first of Lat, Lon and Hdg that is no number, then a latitude or longitude off the globe, then Alt.
+TEST(PlacementDocument, AnUnusablePlacementNamesItsValue)
+{
+    struct Case {
+        const char* placement;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"Lon=\"2\" Alt=\"0\" Hdg=\"0\"", "Lat is missing"},
+        {"Lat=\"N48\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"", "Lat='N48' is not a number"},
+        {"Lat=\"1\" Lon=\"\" Alt=\"0\" Hdg=\"0\"", "Lon='' is not a number"},
+        {"Lat=\"1\" Lon=\"2\" Alt=\"0\"", "Hdg is missing"},
+        {"Lat=\"95\" Lon=\"2\" Alt=\"0\" Hdg=\"x\"", "Hdg='x' is not a number"},
+        {"Lat=\"95\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"", "Lat='95' is off the globe"},
+        {"Lat=\"1\" Lon=\"-180.5\" Alt=\"0\" Hdg=\"0\"", "Lon='-180.5' is off the globe"},
+        {"Lat=\"1\" Lon=\"2\" Hdg=\"0\"", "Alt is missing"},
+        {"Lat=\"1\" Lon=\"2\" Alt=\"#AGL\" Hdg=\"0\"", "Alt='#AGL' is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placement);
+        ReaderRig rig;
+        LogCapture log;
+        rig.Read(std::string("<VELK><SimObject Name=\"A\">\n<Placement Lat=\"3\" Lon=\"4\" Alt=\"0\" Hdg=\"0\"/>\n") +
+                 "<Placement " + c.placement + "/><Model SimTitle=\"Cone\"/></SimObject></VELK>");
+        EXPECT_EQ(log.Lines(),
+                  (std::vector<std::string>{
+                      "ERROR SimObject 'A': Placement Data [1] has a missing or invalid Lat, Lon, Alt or Hdg! "
+                      "Placement skipped.",
+                      std::string("ERROR 'C:\\xml\\Test.file.xml' line 3: SimObject 'A': Placement Data [1]: ") +
+                          c.fault + "!"}));
+        EXPECT_EQ(rig.objects.Count(), 1);  // the first placement stays
+    }
+}
+
+// Which element may carry which attribute: every attribute an element may carry passes without a word,
+// and the same names on an element that does not carry them are each named as unknown.
+TEST(PlacementDocument, UnknownAttributesAreJudgedByTheirElement)
+{
+    // Where each element stands in a document: the text before and after it.
+    const std::string simObject = "<SimObject Name=\"A\">";
+    const std::string model = simObject + "<Model SimTitle=\"Cone\">";
+    const std::map<std::string, std::pair<std::string, std::string>> contexts = {
+        {"TargetSim", {"", ""}},
+        {"SimObject", {"", ""}},
+        {"Group", {"", ""}},
+        {"Stand", {"", ""}},
+        {"SimBubbleUpdateProtectionZone", {"", ""}},
+        {"SimObject/TargetSim", {simObject, "</SimObject>"}},
+        {"Placement", {simObject, "</SimObject>"}},
+        {"Model", {simObject, "</SimObject>"}},
+        {"Model/TargetSim", {model, "</Model></SimObject>"}},
+        {"EnvironmentalDataProbe", {model, "</Model></SimObject>"}},
+        {"DensityAltitudeDisplay", {model, "</Model></SimObject>"}},
+        {"Jetway", {model, "</Model></SimObject>"}},
+        {"VDGS", {model, "</Model></SimObject>"}},
+        {"DebugTape", {model + "<VDGS>", "</VDGS></Model></SimObject>"}},
+        {"Stop", {model + "<VDGS>", "</VDGS></Model></SimObject>"}},
+        {"GroundPolygonShift", {model, "</Model></SimObject>"}},
+        {"VariableDrivenRotation", {model, "</Model></SimObject>"}},
+        {"ConditionalVisibility", {model, "</Model></SimObject>"}},
+        {"Condition", {model + "<ConditionalVisibility>", "</ConditionalVisibility></Model></SimObject>"}},
+        {"ControllableAnimation", {"<Group>", "</Group>"}},
+        {"TriggerableAnimation", {model, "</Model></SimObject>"}},
+        {"Sound", {model + "<TriggerableAnimation>", "</TriggerableAnimation></Model></SimObject>"}},
+        {"TriggerableVisibility", {model, "</Model></SimObject>"}},
+        {"RandomizedVisibility", {"<Group>", "</Group>"}},
+    };
+    const std::vector<std::string> condition = {"Variable",   "ID",      "Value",  "UseEyePoint",
+                                                "FlipNormal", "Elevation", "Azimuth", "Offset"};
+    std::vector<std::pair<std::string, std::string>> known = {
+        {"TargetSim", "ID"},
+        {"SimObject", "Name"}, {"Group", "Name"},
+        {"Stand", "AfcadICAO"}, {"Stand", "AfcadGateName"}, {"Stand", "AfcadParkingNumber"},
+        {"Stand", "CustomDesignator"},
+        {"SimBubbleUpdateProtectionZone", "Lat"}, {"SimBubbleUpdateProtectionZone", "Lon"},
+        {"SimObject/TargetSim", "ID"},
+        {"Placement", "Lat"}, {"Placement", "Lon"}, {"Placement", "Alt"}, {"Placement", "Hdg"},
+        {"Model", "SimTitle"}, {"Model", "Timer"}, {"Model", "StaticSimTitle"},
+        {"Model/TargetSim", "ID"}, {"Model/TargetSim", "SimTitle"},
+        {"EnvironmentalDataProbe", "LowVisibilityThreshold"}, {"EnvironmentalDataProbe", "ClientList"},
+        {"Jetway", "InitialState"}, {"Jetway", "MultiIndex"},
+        {"VDGS", "DistanceUnit"}, {"VDGS", "CaptureDistance"}, {"VDGS", "LateralOffset"},
+        {"Stop", "Distance"}, {"Stop", "AircraftTypes"},
+        {"GroundPolygonShift", "ThresholdAltitudeAGL"}, {"GroundPolygonShift", "ShiftAltitude"},
+        {"VariableDrivenRotation", "Variable"}, {"VariableDrivenRotation", "Axis"},
+        {"VariableDrivenRotation", "Animated"}, {"VariableDrivenRotation", "Mode"},
+        {"ConditionalVisibility", "LogicExpression"},
+        {"ControllableAnimation", "Input"}, {"ControllableAnimation", "Action"},
+        {"ControllableAnimation", "KeyframeData"},
+        {"TriggerableAnimation", "Input"}, {"TriggerableAnimation", "Action"},
+        {"TriggerableAnimation", "IgnoreRadiusFilter"}, {"TriggerableAnimation", "StartKF"},
+        {"TriggerableAnimation", "EndKF"}, {"TriggerableAnimation", "Duration"},
+        {"TriggerableAnimation", "SyncStateWith"},
+        {"Sound", "FileName"}, {"Sound", "Loop"}, {"Sound", "MinDistance"}, {"Sound", "MaxDistance"},
+        {"TriggerableVisibility", "Input"}, {"TriggerableVisibility", "Action"},
+        {"TriggerableVisibility", "VisibleOnLoad"}, {"TriggerableVisibility", "IgnoreRadiusFilter"},
+        {"TriggerableVisibility", "Activation"}, {"TriggerableVisibility", "TimeParam"},
+        {"RandomizedVisibility", "PickProbabilityInPercent"},
+    };
+    for (const std::string& name : condition) {
+        known.push_back({"Condition", name});
+        known.push_back({"ConditionalVisibility", name});
+    }
+    const std::vector<std::pair<std::string, std::string>> unknown = {
+        {"TargetSim", "SimTitle"}, {"SimObject/TargetSim", "SimTitle"}, {"SimObject", "Lat"},
+        {"Group", "AfcadICAO"},    {"Stand", "Name"},        {"Stand", "CustomDesignater"},
+        {"Stand", "AfcadIcao"},    {"SimBubbleUpdateProtectionZone", "Alt"}, {"Placement", "Long"},
+        {"Placement", "lat"},      {"Placement", "Name"},    {"Model", "Name"},
+        {"Model", "Simtitle"},     {"EnvironmentalDataProbe", "Timer"}, {"DensityAltitudeDisplay", "ID"},
+        {"Jetway", "MultiIndx"},   {"Jetway", "Multiindex"}, {"VDGS", "Distance"},
+        {"DebugTape", "Distance"}, {"Stop", "DistanceUnit"}, {"GroundPolygonShift", "Offset"},
+        {"VariableDrivenRotation", "Value"}, {"ConditionalVisibility", "Input"}, {"Condition", "LogicExpression"},
+        {"ControllableAnimation", "StartKF"}, {"TriggerableAnimation", "VisibleOnLoad"}, {"Sound", "Duration"},
+        {"TriggerableVisibility", "KeyframeData"}, {"RandomizedVisibility", "Value"}, {"Model", "X"},
+    };
+    const auto unknownLines = [&](const std::string& where, const std::string& attribute) {
+        const auto& [before, after] = contexts.at(where);
+        const std::string element = where.substr(where.find('/') + 1);
+        ReaderRig rig;
+        LogCapture log;
+        // The root's TargetSim names this simulator, or the file is not read.
+        const std::string id = where == "TargetSim" && attribute != "ID" ? " ID=\"P3Dv5\"" : "";
+        rig.Read("<VELK>" + before + "\n<" + element + id + " " + attribute + "=\"P3Dv5\"/>" + after + "</VELK>");
+        std::vector<std::string> lines;
+        for (const std::string& line : log.Lines())
+            if (line.find("unknown") != std::string::npos) lines.push_back(line);
+        return lines;
+    };
+    for (const auto& [where, attribute] : known) {
+        SCOPED_TRACE(attribute + " of " + where);
+        EXPECT_EQ(unknownLines(where, attribute), std::vector<std::string>{});
+    }
+    for (const auto& [where, attribute] : unknown) {
+        SCOPED_TRACE(attribute + " of " + where);
+        const std::string element = where.substr(where.find('/') + 1);
+        EXPECT_EQ(unknownLines(where, attribute),
+                  std::vector<std::string>{"WARN 'C:\\xml\\Test.file.xml' line 2: unknown attribute '" + attribute +
+                                           "' of '" + element + "' is ignored!"});
+    }
+    // The root's own, and none in what Debug holds.
+    ReaderRig rig;
+    LogCapture log;
+    rig.Read("<VELK SceneryPath=\"A\" Scenerypath=\"B\"><Debug Anything=\"1\"><Any Thing=\"2\"/></Debug></VELK>");
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                               "WARN 'C:\\xml\\Test.file.xml' line 1: unknown attribute 'Scenerypath' of 'VELK' is ignored!"});
+}
+
 TEST(PlacementDocument, RootTargetSimSelectsTheFile)
 {
     const std::string text = "<VELK><TargetSim ID=\"P3Dv4;P3Dv5\"/>" + kPlain + "</VELK>";

@@ -80,9 +80,30 @@ TEST_F(SimBubbleActivationTest, JetwaysReadTheirConfigurationFromTheModelFolder)
     EXPECT_EQ(Record("apt:unknown", 0).JetwayType, static_cast<uint32_t>(kJetwayTypeA));
     EXPECT_TRUE(log.Logged("ERROR [SIMBUBBLE] No model folder for jetway model 'No Such Title' of SimObject "
                            "'apt:unknown': 'jetway.cfg' not read!"));
+    EXPECT_TRUE(log.Logged("WARN Jetway SimObject 'unknown' cannot be moved: its Model 'No Such Title' has no model "
+                           "folder!"));
     // The missing file is the reader's to report, on the folder manager's category.
     EXPECT_TRUE(Logged("ERROR 'jetway.cfg' not found for Model 'Hangar Door' of SimObject 'apt:no cfg'! Path='" +
                        kObjects + "\\Gates\\model.door\\jetway.cfg', Code(2)"));
+    EXPECT_TRUE(Logged("WARN Jetway SimObject 'no cfg' cannot be moved: its Model 'Hangar Door' has no 'jetway.cfg'!"));
+}
+
+// A jetway whose model the model check did not find carries the missing object's title; the check named
+// it with the title its file wrote, so the pass looks for no "jetway.cfg" in the stand-in's folder and
+// says nothing more.
+TEST_F(SimBubbleActivationTest, AJetwayWhoseModelWasNotFoundReadsNothing)
+{
+    Jetway("apt:lost", {SimObjectsFolderManager::kMissingObjectTitle});
+    w.Index();
+    SimBubble bubble(log.Category(), nullptr, &Manager());
+    bubble.SetCentre(kLat, kLon);
+    ClearLog();
+    bubble.FilterObjects(w.active, w.activeProbes, w.probes, w.tree, 0.0);
+    ASSERT_EQ(w.active.Count(), 1);
+    EXPECT_FALSE(w.active.FindByName("apt:lost")->GetModel(0)->GetJetway()->HasConfig());
+    EXPECT_EQ(bubble.GetJetwayConfigCount(), 0u);
+    EXPECT_EQ(Lines(), Strings{});
+    for (const std::string& line : log.Lines()) EXPECT_EQ(line.rfind("INFO ", 0), 0u) << line;
 }
 
 // The read objects stay as read: the copies in the bubble share their models, and what a pass prepares
@@ -214,28 +235,39 @@ TEST_F(SimBubbleActivationTest, EachFolderIsReadOnceUntilTheConfigurationsAreFor
                                      Record("apt:double", 1).JetwayType};
     };
     const std::vector<uint32_t> before = {kJetwayTypeH, kJetwayTypeH, kJetwayTypeT};
+    ClearLog();
     bubble.FilterObjects(w.active, w.activeProbes, w.probes, w.tree, 0.0);
     EXPECT_EQ(bubble.GetJetwayConfigCount(), 3u);  // short, long and the missing one
     EXPECT_EQ(types(), before);
 
-    // A changed file is not seen by the next passes; the missing one is reported every pass.
+    // The missing one is reported by the first pass that meets it, and no later one.
+    const Strings notFound = {
+        "ERROR 'jetway.cfg' not found for Model 'Hangar Door' of SimObject 'apt:no cfg'! Path='" + kObjects +
+            "\\Gates\\model.door\\jetway.cfg', Code(2)",
+        "WARN Jetway SimObject 'no cfg' cannot be moved: its Model 'Hangar Door' has no 'jetway.cfg'!"};
+    EXPECT_EQ(Lines(), notFound);
+
+    // A changed file is not seen by the next passes.
     Write(shortFile, "[general]\r\ntype=N\r\n");
-    Write(kObjects + "\\Gates\\model.door\\jetway.cfg", "[general]\r\ntype=A\r\n");
-    const std::string notFound = "ERROR 'jetway.cfg' not found for Model 'Hangar Door' of SimObject 'apt:no cfg'! "
-                                 "Path='" + kObjects + "\\Gates\\model.door\\jetway.cfg', Code(2)";
     ClearLog();
     bubble.FilterObjects(w.active, w.activeProbes, w.probes, w.tree, 0.0);
     EXPECT_EQ(types(), before);
-    EXPECT_TRUE(Logged(notFound));
+    EXPECT_EQ(Lines(), Strings{});
     EXPECT_FALSE(World::ModelOf(w.Active("apt:no cfg")).GetJetway()->HasConfig());
 
-    // Forgotten, every file is read again.
+    // Forgotten, every file is read again, and the one still missing is reported again, once.
     bubble.ForgetJetwayConfigs();
     EXPECT_EQ(bubble.GetJetwayConfigCount(), 0u);
     ClearLog();
-    bubble.FilterObjects(w.active, w.activeProbes, w.probes, w.tree, 0.0);
+    for (int pass = 0; pass < 2; ++pass) bubble.FilterObjects(w.active, w.activeProbes, w.probes, w.tree, 0.0);
     EXPECT_EQ(types(), (std::vector<uint32_t>{kJetwayTypeN, kJetwayTypeN, kJetwayTypeT}));
-    EXPECT_FALSE(Logged(notFound));
+    EXPECT_EQ(Lines(), notFound);
+
+    Write(kObjects + "\\Gates\\model.door\\jetway.cfg", "[general]\r\ntype=A\r\n");
+    bubble.ForgetJetwayConfigs();
+    ClearLog();
+    bubble.FilterObjects(w.active, w.activeProbes, w.probes, w.tree, 0.0);
+    EXPECT_EQ(Lines(), Strings{});
     EXPECT_TRUE(World::ModelOf(w.Active("apt:no cfg")).GetJetway()->HasConfig());
 }
 

@@ -1,0 +1,94 @@
+// Stands whose airport code no stand around them shares: the sites the reader notes, the search among
+// them, and the registry's WARN over two placement files of neighbouring airfields (fixtures/stands).
+#include "registry_fixture.h"
+
+#include "scenery/StandAirports.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace registry_testing;
+
+namespace {
+
+std::string ReadFixture(const std::string& name)
+{
+    std::ifstream in(std::string(VELK_TEST_SOURCE_DIR) + "/fixtures/stands/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Strings Warnings(const placement_testing::LogCapture& log)
+{
+    Strings warnings;
+    for (const std::string& line : log.Lines())
+        if (line.rfind("WARN ", 0) == 0) warnings.push_back(line.substr(5));
+    return warnings;
+}
+
+// A stand typed "XVKL" among pier B's "XVLK" stands, and a lone "XVLN" stand between XVLK and the XVLM
+// airfield 7.8 km west, each get one WARN; the stands of both airfields and a stand far from any other get
+// none. A reload reports them again, once.
+TEST_F(RegistryTest, AStandOfAnotherAirportCodeThanEveryStandAroundItIsNamed)
+{
+    MakeFile(kData + "xml/XVLK/XVLK_PierB.xml", ReadFixture("XVLK_PierB.xml"));
+    MakeFile(kData + "xml/XVLM.xml", ReadFixture("XVLM.xml"));
+    const Strings expected = {
+        "'" + DataPath("xml/XVLK/XVLK_PierB.xml") +
+            "' line 20: Stand 'GATE_B 33' of AfcadICAO 'XVKL' has only stands of other airports within 5 km ('XVLK')! "
+            "Is its AfcadICAO mistyped?",
+        "'" + DataPath("xml/XVLM.xml") +
+            "' line 16: Stand 'GATE_A 3' of AfcadICAO 'XVLN' has only stands of other airports within 5 km ('XVLK', "
+            "'XVLM')! Is its AfcadICAO mistyped?",
+    };
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        registry->Clear();
+        objects.Reset();
+        LoadAll();
+        ASSERT_EQ(objects.Count(), 8);
+        log.Clear();
+        registry->WarnStrayStandAirports();
+        EXPECT_EQ(Warnings(log), expected);
+    }
+}
+
+TEST(StandAirports, TheSearchFindsEveryNeighbourWithinTheRadius)
+{
+    // One degree of latitude is 111.3 km; at 48 degrees one of longitude is 74.5 km.
+    struct Case {
+        const char* what;
+        std::vector<StandSite> sites;
+        std::vector<std::pair<size_t, std::vector<std::string>>> strays;
+    };
+    const auto site = [](const char* icao, double latitudeDeg, double longitudeDeg) {
+        return StandSite{icao, "", latitudeDeg, longitudeDeg, 0, 0};
+    };
+    const std::vector<Case> cases = {
+        {"two stands of two codes 1 km apart each name the other",
+         {site("XAAA", 48.0, 11.0), site("XBBB", 48.009, 11.0)},
+         {{0, {"XBBB"}}, {1, {"XAAA"}}}},
+        {"6 km apart they are no neighbours", {site("XAAA", 48.0, 11.0), site("XBBB", 48.054, 11.0)}, {}},
+        {"a shared code 3.5 km north outweighs another code 1 km south",
+         {site("XAAA", 48.0, 11.0), site("XAAA", 48.0315, 11.0), site("XBBB", 47.991, 11.0)},
+         {{2, {"XAAA"}}}},
+        {"a stand 6 km east at about the same latitude does not end the search",
+         {site("XAAA", 48.0, 11.0), site("XBBB", 48.00001, 11.0806), site("XCCC", 48.009, 11.0)},
+         {{0, {"XCCC"}}, {2, {"XAAA"}}}},
+        {"each code once, in order", {site("XZZZ", 48.0, 11.0), site("XBBB", 48.001, 11.0), site("XAAA", 48.002, 11.0),
+                                      site("XBBB", 48.003, 11.0)},
+         {{0, {"XAAA", "XBBB"}}, {2, {"XBBB", "XZZZ"}}}},
+        {"none at all", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<size_t, std::vector<std::string>>> strays;
+        for (const StrayStand& stray : FindStrayStands(c.sites)) strays.emplace_back(stray.site, stray.codes);
+        EXPECT_EQ(strays, c.strays);
+    }
+}
+
+}  // namespace
