@@ -100,7 +100,7 @@ TEST_F(SimBubbleActivationTest, AJetwayWhoseModelWasNotFoundReadsNothing)
     ClearLog();
     bubble.FilterObjects(w.active, w.activeProbes, w.probes, w.tree, 0.0);
     ASSERT_EQ(w.active.Count(), 1);
-    EXPECT_FALSE(w.active.FindByName("apt:lost")->GetModel(0)->GetJetway()->HasConfig());
+    EXPECT_FALSE(World::ModelOf(w.Active("apt:lost")).GetJetway()->HasConfig());
     EXPECT_EQ(bubble.GetJetwayConfigCount(), 0u);
     EXPECT_EQ(Lines(), Strings{});
     for (const std::string& line : log.Lines()) EXPECT_EQ(line.rfind("INFO ", 0), 0u) << line;
