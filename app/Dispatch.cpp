@@ -160,6 +160,7 @@ void OnEvent(const SIMCONNECT_RECV_EVENT& event)
     case EventPositionChanged: OnPositionChanged(); break;
     case Event4Sec: FSProcess::On4SecEvent(); break;
     case Event1Sec:
+        program::CloseLogWindows(false);
         if (VDGS* guidance = ActiveGuidance()) guidance->AdvanceSlowCounter();
         FSProcess::UpdateRadioClickTriggers(false, nullptr, 0);
         FSProcess::UpdateProximityTriggers();

@@ -697,6 +697,7 @@ TEST_F(AiTrafficTest, UnreadableAnswerIsSkippedAndTheScanStillEnds)
         for (Message& m : answers)
             if (reinterpret_cast<SIMCONNECT_RECV_SIMOBJECT_DATA_BYTYPE*>(m.data())->dwObjectID == id) row.spoil(m);
         log.Clear();
+        program::Flags().peerLines.Reset();  // each row on its own: the same line again would be a repeat
         for (Message& m : answers) Answer(m);
         EXPECT_EQ(nullptr, Monitor().FindAIObject(static_cast<int32_t>(id)));
         EXPECT_TRUE(log.Has("ERROR VELK.FSLOOP : [AI DETECTION] Scan answer of object [" + std::to_string(id) +

@@ -522,7 +522,7 @@ TEST_F(ApiDay, TriggersOfUnknownJetwaysAreLoggedAndNotAnswered)
     const DWORD front = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
     for (uint32_t id : {kUnknownId, static_cast<uint32_t>(front)}) {
         program_.Log().Clear();
-        program::Flags().simulatorErrors.clear();  // each on its own: the same line again would be a repeat
+        program::Flags().peerLines.Reset();  // each on its own: the same line again would be a repeat
         EXPECT_TRUE(Trigger(id, "1L", 0, true).empty());
         EXPECT_TRUE(program_.Log().Has("ERROR VELK.FSLOOP : [API::TRIGGER] Internal Jetway Instance not found! -> 'NULL'"))
             << id;
