@@ -490,6 +490,32 @@ TEST_F(DispatchTest, RepeatedSimulatorErrorsAreCountedNotEachLogged)
     EXPECT_EQ(log.Lines().back(), "ERROR VELK.FSLOOP : [LOG] 1000 lines left out: more than 256 different lines within 10 s");
 }
 
+// A peer's line as PeerLog formats it: whole up to the 1,024-byte format buffer, cut there beyond it and
+// never read past (the ASan build runs these rows).
+TEST_F(DispatchTest, PeerLinesAreFormattedWithinTheirBuffer)
+{
+    const std::string prefix = "[API::INFORM] No model folder for jetway title '";
+    const struct {
+        const char* name;
+        size_t titleBytes;
+        size_t writtenBytes;
+    } rows[] = {
+        {"short", 10, prefix.size() + 10 + 2},
+        {"the buffer less its terminator", 1023 - prefix.size() - 2, 1023},
+        {"one byte more", 1024 - prefix.size() - 2, 1023},
+        {"three times the buffer", 3000, 1023},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        log.Clear();
+        const std::string title(row.titleBytes, 'T');
+        program::PeerLog(log4cpp::Priority::ERROR, "[API::INFORM] No model folder for jetway title '%s'!", title.c_str());
+        const std::string whole = prefix + title + "'!";
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0], "ERROR VELK.FSLOOP : " + whole.substr(0, row.writtenBytes));
+    }
+}
+
 // "VELK.ReloadAll" goes on with a bubble rebuild only as the module's answer to the reset the rebuild
 // asked for, and once: any client can send it, unasked or as often as it likes.
 TEST_F(DispatchTest, TheModulesResetAnswerRebuildsTheBubbleOnceAndOnlyWhenAsked)

@@ -1,5 +1,6 @@
 // orvane's log file: what reaches it from outside is escaped, so every line is one line with its time
-// stamp; a file that cannot be written is said once on standard error and the program goes on.
+// stamp; a long message is cut between characters and says so; lines a failing file lost are counted and
+// said when it works again, each outage once on standard error, and the program goes on.
 #include "app/LogFile.h"
 
 #include <gtest/gtest.h>
