@@ -110,27 +110,29 @@ void LogFileAppender::_append(const log4cpp::LoggingEvent& event)
     std::lock_guard<std::mutex> lock(mutex_);
     // A line a failed write cut short is ended first, so no two lines share one; then the lines lost.
     std::string out = lineOpen_ ? "\n" : "";
+    size_t countEnd = 0;  // where the count's line end goes, 0 without a count
     if (lost_ > 0) {
         const std::string said = "[LOG] " + std::to_string(lost_) + (lost_ == 1 ? " line" : " lines") +
                                  " could not be written to the log file (" + std::strerror(lostError_) + ")";
         out += _getLayout().format(log4cpp::LoggingEvent("", LogLineText(said), "", log4cpp::Priority::WARN));
+        countEnd = out.size() - 1;
     }
-    const size_t lineStart = out.size();
     out += line;
     int error = 0;
     const size_t written = WriteAll(out, error);
+    if (written > 0) lineOpen_ = out[written - 1] != '\n';
+    // A line whose text went out whole is in the file: its line end, when missing, comes before the next.
+    if (countEnd > 0 && written >= countEnd) lost_ = 0;
     if (written == out.size()) {
-        lineOpen_ = false;
-        lost_ = 0;
         outageTold_ = false;
         return;
     }
     // A full disk or a lost device: the program runs on; the line is counted, and the user hears of the
     // outage once.
-    if (written > 0) lineOpen_ = out[written - 1] != '\n';
-    if (written >= lineStart) lost_ = 0;  // the count went out whole
-    ++lost_;
-    lostError_ = error;
+    if (written < out.size() - 1) {
+        ++lost_;
+        lostError_ = error;
+    }
     if (!outageTold_) {
         outageTold_ = true;
         std::fprintf(stderr,

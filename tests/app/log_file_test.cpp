@@ -188,7 +188,8 @@ protected:
 
 // A write that fails in the middle of a line, more lines while the disk is full, then space again: the
 // half line is ended before anything else, so no two lines share one, and the first line written says how
-// many were lost and why. Each outage is said on standard error once.
+// many were lost and why. A line written but for its end is no line lost. Each outage is said on standard
+// error once.
 TEST(LogFile, LinesLostToAFullDiskAreCountedAndNoTwoShareALine)
 {
     log4cpp::Category& category = log4cpp::Category::getInstance("VELK.TEST.FILLING");
@@ -210,6 +211,20 @@ TEST(LogFile, LinesLostToAFullDiskAreCountedAndNoTwoShareALine)
     category.info("lost in the second outage");
     disk->room = SIZE_MAX;
     category.info("space once more");
+    // All of a line but its end: the line is in the file, lost is nothing; its end comes before the next.
+    disk->room = std::string("[00:00:00.000] INFO VELK.TEST.FILLING : all but its end").size();
+    category.info("all but its end");
+    disk->room = SIZE_MAX;
+    category.info("after it");
+    // The same for the count: written but for its end, it is told, and only the line after it is lost.
+    disk->room = 0;
+    category.info("lost before the count");
+    disk->room = std::string("[00:00:00.000] WARN  : [LOG] 1 line could not be written to the log file "
+                             "(No space left on device)")
+                     .size();
+    category.info("lost after the count");
+    disk->room = SIZE_MAX;
+    category.info("and then");
     const std::string errors = ::testing::internal::GetCapturedStderr();
     const std::string file = disk->file;
     category.removeAllAppenders();
@@ -217,7 +232,7 @@ TEST(LogFile, LinesLostToAFullDiskAreCountedAndNoTwoShareALine)
     std::vector<std::string> lines;
     std::istringstream in(file);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 6u) << file;
+    ASSERT_EQ(lines.size(), 11u) << file;
     const auto message = [](const std::string& line) { return line.substr(line.find(" : ") + 3); };
     EXPECT_EQ(message(lines[0]), "[API::STANDINFORM] first");
     EXPECT_EQ(lines[1].size(), 20u) << "the half line, ended";
@@ -226,6 +241,11 @@ TEST(LogFile, LinesLostToAFullDiskAreCountedAndNoTwoShareALine)
     EXPECT_EQ(message(lines[3]), "space again");
     EXPECT_EQ(message(lines[4]), "[LOG] 1 line could not be written to the log file (No space left on device)");
     EXPECT_EQ(message(lines[5]), "space once more");
+    EXPECT_EQ(message(lines[6]), "all but its end");
+    EXPECT_EQ(message(lines[7]), "after it");
+    EXPECT_EQ(message(lines[8]), "[LOG] 1 line could not be written to the log file (No space left on device)");
+    EXPECT_EQ(message(lines[9]), "[LOG] 1 line could not be written to the log file (No space left on device)");
+    EXPECT_EQ(message(lines[10]), "and then");
     const std::regex stamp(R"(\[\d\d:\d\d:\d\d\.\d\d\d\])");
     for (const std::string& line : lines)
         EXPECT_EQ(std::distance(std::sregex_iterator(line.begin(), line.end(), stamp), std::sregex_iterator()), 1)
@@ -236,7 +256,11 @@ TEST(LogFile, LinesLostToAFullDiskAreCountedAndNoTwoShareALine)
     ASSERT_NE(first, std::string::npos) << errors;
     const size_t second = errors.find(said, first + 1);
     ASSERT_NE(second, std::string::npos) << errors;
-    EXPECT_EQ(errors.find(said, second + 1), std::string::npos) << errors;
+    const size_t third = errors.find(said, second + 1);
+    ASSERT_NE(third, std::string::npos) << errors;
+    const size_t fourth = errors.find(said, third + 1);
+    ASSERT_NE(fourth, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(said, fourth + 1), std::string::npos) << errors;
 }
 
 }  // namespace
