@@ -720,16 +720,25 @@ TEST_F(DispatchTest, ReloadAllReadsTheSettingsAgain)
     EXPECT_EQ(events[0].dwData, 1u);
 }
 
+// The lines of events any client can send go through the peers' limiter: again within the window, they
+// are counted. Dumping the maps is the program's own record.
 TEST_F(DispatchTest, LoggedEvents)
 {
-    SendEvent(EventJetwayImmediateStop, 4711);
-    EXPECT_TRUE(log.Has("INFO VELK.FSLOOP : [DLL:RESET_ALL FROM EXE] DLL has ignored start signal of JW [4711]"));
-    SendEvent(EventMenuDumpMaps);
-    EXPECT_TRUE(log.Has("INFO VELK.FSLOOP : Dumping Maps...C:\\ProgramData\\Quorvath\\VELK\\log"));
     root.WriteSettings("[General]\nDebugMode=true\n");
     Parts().settings->Read();
-    SendEvent(EventSimBubbleUpdate, 2);
-    EXPECT_TRUE(log.Has("DEBUG VELK.FSLOOP : [SIMBUBBLE] Handling Update (2)"));
+    log.Clear();
+    for (int i = 0; i < 2; ++i) {
+        SendEvent(EventJetwayImmediateStop, 4711);
+        SendEvent(EventSimBubbleUpdate, 2);
+    }
+    SendEvent(EventMenuDumpMaps);
+    program::CloseLogWindows(true);
+    const std::string stop = "INFO VELK.FSLOOP : [DLL:RESET_ALL FROM EXE] DLL has ignored start signal of JW [4711]";
+    const std::string update = "DEBUG VELK.FSLOOP : [SIMBUBBLE] Handling Update (2)";
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{stop, update,
+                                                     "INFO VELK.FSLOOP : Dumping Maps...C:\\ProgramData\\Quorvath\\VELK\\log",
+                                                     stop + " ... repeated 1 more time",
+                                                     update + " ... repeated 1 more time"}));
 }
 
 // Each API request event reads its request area once, under the request's own id and definition.
