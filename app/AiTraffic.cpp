@@ -112,8 +112,8 @@ bool NextString(const SIMCONNECT_RECV_SIMOBJECT_DATA_BYTYPE& message, DWORD size
 bool ReadScanRecord(const SIMCONNECT_RECV_SIMOBJECT_DATA_BYTYPE& message, DWORD size, ScanRecord& r)
 {
     const auto fail = [&](const char* what) {
-        LoopLog().error("[AI DETECTION] Scan answer of object [%u] unreadable (%s), skipped",
-                        static_cast<unsigned>(message.dwObjectID), what);
+        program::PeerLog(log4cpp::Priority::ERROR, "[AI DETECTION] Scan answer of object [%u] unreadable (%s), skipped",
+                         static_cast<unsigned>(message.dwObjectID), what);
         return false;
     };
     if (size < SIMCONNECT_DATA_OFFSET + kFixedPartBytes) return fail("record too short");
@@ -229,7 +229,7 @@ void ReleaseVanishedJetway(AIMonitor& monitor, AIObject& ai, SimObject& object, 
     }
     if (jetway && jetway->IsDocked()) {
         if (!jetway->HasConfig()) {
-            LoopLog().warn("[JETWAY CONTROL SYSTEM:AI] 'jetway.cfg' not found/valid!");
+            program::OwnLine(log4cpp::Priority::WARN, "[JETWAY CONTROL SYSTEM:AI] 'jetway.cfg' not found/valid!");
             return;
         }
         ai.ReleaseDoorOfJetway(static_cast<int32_t>(jetwayId));
@@ -519,8 +519,14 @@ bool ToggleAiTrafficDetection()
 bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, bool skipStaticSwitch, bool apiRequest)
 {
     if (!jetway) return false;
+    // An API client asks as often as it likes, with a door of its choice: its lines go through the peer
+    // limiter.
+    const auto say = [apiRequest](log4cpp::Priority::Value priority, const std::string& line) {
+        if (apiRequest) program::PeerLine(priority, line);
+        else LoopLog().log(priority, line);
+    };
     if (FindExit(ai.GetExits(), door) == nullptr) {
-        LoopLog().error("[AI DETECTION] (AI: %s) has no door '%s', not docking", ai.GetTitle().c_str(), door.c_str());
+        say(log4cpp::Priority::ERROR, "[AI DETECTION] (AI: " + ai.GetTitle() + ") has no door '" + door + "', not docking");
         return false;
     }
     AIMonitor* monitor = Parts().aiMonitor.get();
@@ -540,9 +546,9 @@ bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, b
         if (!solved) {
             ReleaseDoor(ai, door);
             jetway->SelectModel(0);
-            LoopLog().warn("[AI DETECTION] Jetway '%s' cannot be docked to (AI: %s) [IKErrCode=%d]",
-                           jetway->GetNameSuffix().c_str(), ai.GetTitle().c_str(), static_cast<int>(mask));
-            if (IsDebugMode()) LoopLog().warn("[AI DETECTION] => IKErrCode as text: %s", FailureText(mask).c_str());
+            say(log4cpp::Priority::WARN, "[AI DETECTION] Jetway '" + jetway->GetNameSuffix() + "' cannot be docked to (AI: " +
+                                             ai.GetTitle() + ") [IKErrCode=" + std::to_string(static_cast<int>(mask)) + "]");
+            if (IsDebugMode()) say(log4cpp::Priority::WARN, "[AI DETECTION] => IKErrCode as text: " + FailureText(mask));
             if (!apiRequest) SayCannotReach(*jetway, ai, door);
             if (!apiRequest) InjectSimObject(jetway, kUndockableReason);
             return false;
@@ -561,11 +567,12 @@ bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, b
         return true;
     }
     if (apiRequest) {
-        LoopLog().warn("[JETWAY CONTROL SYSTEM:AI] No 'jetway.cfg' for externally created jetway found/valid! Not docking to AI...");
+        program::OwnLine(log4cpp::Priority::WARN,
+                         "[JETWAY CONTROL SYSTEM:AI] No 'jetway.cfg' for externally created jetway found/valid! Not docking to AI...");
         return false;
     }
     if (!jetway->HasMultipleModels() || (current && current->IsMoving())) {
-        LoopLog().warn("[JETWAY CONTROL SYSTEM:AI] No 'jetway.cfg' found/valid! Not docking to AI...");
+        program::OwnLine(log4cpp::Priority::WARN, "[JETWAY CONTROL SYSTEM:AI] No 'jetway.cfg' found/valid! Not docking to AI...");
         return false;
     }
     return DecideStaticJetway(*jetway, ai, door, skipStaticSwitch);
@@ -627,7 +634,8 @@ void UndockAiJetway(AIObject& ai)
         if (!object) continue;
         Jetway* jetway = CurrentJetway(*object);
         if (!jetway || !jetway->HasConfig()) {
-            LoopLog().warn("[JETWAY CONTROL SYSTEM:AI] No 'jetway.cfg' not found/valid! Not undocking from AI...");
+            program::OwnLine(log4cpp::Priority::WARN,
+                             "[JETWAY CONTROL SYSTEM:AI] No 'jetway.cfg' not found/valid! Not undocking from AI...");
             continue;
         }
         if ((jetway->IsMoving() || !jetway->IsDocked()) && !forced) continue;
@@ -716,7 +724,8 @@ void OnAiScanAnswer(const SIMCONNECT_RECV_SIMOBJECT_DATA_BYTYPE& message, DWORD 
     AIMonitor* monitor = Parts().aiMonitor.get();
     if (!monitor) return;
     if (size < SIMCONNECT_DATA_OFFSET) {
-        LoopLog().error("[AI DETECTION] Scan answer of %u bytes too short, dropped", static_cast<unsigned>(size));
+        program::PeerLog(log4cpp::Priority::ERROR, "[AI DETECTION] Scan answer of %u bytes too short, dropped",
+                         static_cast<unsigned>(size));
         return;
     }
     bool skipStaticSwitch = false;

@@ -161,6 +161,7 @@ void OnEvent(const SIMCONNECT_RECV_EVENT& event)
     case EventPositionChanged: OnPositionChanged(); break;
     case Event4Sec: FSProcess::On4SecEvent(); break;
     case Event1Sec:
+        program::CloseLogWindows(false);
         if (VDGS* guidance = ActiveGuidance()) guidance->AdvanceSlowCounter();
         FSProcess::UpdateRadioClickTriggers(false, nullptr, 0);
         FSProcess::UpdateProximityTriggers();
@@ -229,7 +230,9 @@ void OnEvent(const SIMCONNECT_RECV_EVENT& event)
     case EventStandInformLite: ReadApiRequest(RequestStandInformLite); break;
     case EventInjectionFinished: OnInjectionFinished(); break;
     case EventSimBubbleUpdate:
-        if (IsDebugMode()) LoopLog().debug("[SIMBUBBLE] Handling Update (%d)", static_cast<int>(data));
+        // Any client can send this event, with any data: a line of the peers' limiter.
+        if (IsDebugMode())
+            program::PeerLog(log4cpp::Priority::DEBUG, "[SIMBUBBLE] Handling Update (%d)", static_cast<int>(data));
         if (const UserAircraft* user = User())
             FSProcess::OnSimBubbleUpdate(static_cast<int32_t>(data), user->GetLatitude(), user->GetLongitude(),
                                          user->GetAltitude());

@@ -2,6 +2,7 @@
 // reload and the start of the simulator data requests; the add-on menu.
 #include "app/FSProcess.h"
 
+#include "app/HandlerSupport.h"
 #include "app/Program.h"
 #include "app/Settings.h"
 #include "foundation/GeoMath.h"
@@ -86,6 +87,7 @@ void ConnectComponents()
     parts.jetwayControl = std::make_unique<JetwayControl>(
         *parts.jetwayLink, *parts.jetwayHandler, *parts.ikSolver, *parts.activeObjects,
         parts.activeObjects->GetUserAircraft(), parts.aircraftConfig.get(), parts.aiMonitor.get(), &LoopLog());
+    parts.jetwayControl->SetLineLimiters(&Flags().ownLines, &Flags().peerLines);
     PassSettingsToJetwayControl();
 }
 
@@ -174,10 +176,14 @@ void Run()
         ProcessLog().debug("Entering FS Dispatch Loop.");
         while (flags.quit.load() == 0) {
             SimConnect_CallDispatch(sim.GetHandle(), Dispatch, nullptr);
+            // Without the timer events (external mode) no tick closes the log's windows: the loop does.
+            program::CloseLogWindows(false);
             Sleep(1);
         }
     }
 
+    // What the log's windows still count is written before the shutdown's lines.
+    program::CloseLogWindows(true);
     ProcessLog().debug("Cleaning up Memory...");
     StopProcessWatchdog();
     Parts().ReleaseAtShutdown();

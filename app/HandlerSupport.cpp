@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <map>
 
 namespace program {
 
@@ -82,21 +81,7 @@ void WriteRestPose(SimObject& object, Jetway& jetway)
 
 void PeerLine(log4cpp::Priority::Value priority, const std::string& line)
 {
-    std::map<std::string, uint64_t>& counts = Flags().simulatorErrors;
-    auto entry = counts.find(line);
-    if (entry == counts.end()) {
-        // Past the limit every new text shares one count (the empty key, which no line has).
-        entry = counts.size() < kMaxPeerLineTexts ? counts.emplace(line, 0).first : counts.try_emplace("", 0).first;
-    }
-    const uint64_t count = ++entry->second;
-    if (count == 1) {
-        LoopLog().log(priority, "%s", line.c_str());
-        return;
-    }
-    uint64_t mark = 10;
-    while (mark < count && mark <= UINT64_MAX / 10) mark *= 10;
-    if (count == mark)
-        LoopLog().log(priority, "%s ... repeated %llu times", line.c_str(), static_cast<unsigned long long>(count));
+    WriteLimited(LoopLog(), Flags().peerLines, priority, line);
 }
 
 void PeerLog(log4cpp::Priority::Value priority, const char* format, ...)
@@ -114,6 +99,17 @@ void PeerLog(log4cpp::Priority::Value priority, const char* format, ...)
 void SimulatorError(const std::string& line)
 {
     PeerLine(log4cpp::Priority::ERROR, line);
+}
+
+void OwnLine(log4cpp::Priority::Value priority, const std::string& line)
+{
+    WriteLimited(LoopLog(), Flags().ownLines, priority, line);
+}
+
+void CloseLogWindows(bool atOnce)
+{
+    WriteClosedWindow(LoopLog(), Flags().ownLines, atOnce);
+    WriteClosedWindow(LoopLog(), Flags().peerLines, atOnce);
 }
 
 void SendCreationFinished()

@@ -42,18 +42,24 @@ Jetway* SoundJetway(SimObject& object);
 void WriteRestPose(SimObject& object, Jetway& jetway);
 
 // A line that a peer can cause at will: a message of the simulator, an API request or an event of
-// another client. The first of identical lines is written as it is; repeats are only counted, and the
-// count is written after 10, 100, 1000, ... of them: "<line> ... repeated N times". At most
-// kMaxPeerLineTexts different lines are told apart; lines beyond them are counted together and written
-// the same way. A peer that sends nothing but faulty or random messages so fills the log by a few lines
-// per tenfold, not one line per message.
-constexpr size_t kMaxPeerLineTexts = 256;
-constexpr size_t kMaxSimulatorErrorTexts = kMaxPeerLineTexts;
+// another client, written on "VELK.FSLOOP" through the peer limiter (Flags().peerLines). Within a window
+// of RepeatLimiter::kWindowMs the first of identical lines is written as it is and its repeats are
+// counted; when the window closes, "<line> ... repeated N more times" gives their count. A window holds
+// RepeatLimiter::kPeerRoom different lines; those beyond are counted and one line says how many were left
+// out. A peer that sends nothing but faulty or random messages so writes at most that many lines and
+// their counts per window.
 void PeerLine(log4cpp::Priority::Value priority, const std::string& line);
-// The same with a printf format, on "VELK.FSLOOP".
+// The same with a printf format; a line longer than the 1024-byte format buffer is cut.
 void PeerLog(log4cpp::Priority::Value priority, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // An ERROR line caused by a message of the simulator.
 void SimulatorError(const std::string& line);
+// A failure of the program's own objects, files or settings, on "VELK.FSLOOP" through the limiter of its
+// own lines (Flags().ownLines): always written the first time in a window, whatever peers sent; only
+// its repeats within the window are counted.
+void OwnLine(log4cpp::Priority::Value priority, const std::string& line);
+// Closes the limiters' windows and writes what they counted: those that have ended by now (the
+// once-a-second tick, the dispatch loop), or all at once (shutdown, before "Cleaning up Memory...").
+void CloseLogWindows(bool atOnce);
 
 // The private event that ends an injection pass (all creations answered, the probes included).
 void SendCreationFinished();

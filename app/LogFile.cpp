@@ -1,4 +1,4 @@
-// orvane's log file: escaped messages, whole lines, a failed write told once on standard error.
+// orvane's log file: escaped messages, whole lines, lines lost to a failing file counted and told.
 #include "app/LogFile.h"
 
 #include "foundation/StringUtils.h"
@@ -19,9 +19,14 @@ namespace program {
 std::string LogLineText(const std::string& message)
 {
     std::string_view text(message);
-    text = text.substr(0, kMaxLogMessageBytes);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    return EscapedText(text);
+    if (text.size() <= kMaxLogMessageBytes) return EscapedText(text);
+    // Never inside a UTF-8 sequence: a continuation byte (10xxxxxx) at the cut moves it back to its
+    // sequence's first byte, at most three bytes (a text that is no UTF-8 is cut after that).
+    size_t cut = kMaxLogMessageBytes;
+    const auto continues = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    while (cut > kMaxLogMessageBytes - 3 && continues(cut)) --cut;
+    return EscapedText(text.substr(0, cut)) + "\\[... " + std::to_string(text.size() - cut) + " bytes cut]";
 }
 
 std::string LogLineLayout::format(const log4cpp::LoggingEvent& event)
@@ -74,26 +79,66 @@ void LogFileAppender::close()
     fd_ = -1;
 }
 
+ssize_t LogFileAppender::WriteSome(const char* data, size_t size)
+{
+    return ::write(fd_, data, size);
+}
+
+size_t LogFileAppender::WriteAll(const std::string& data, int& error)
+{
+    size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t n = WriteSome(data.data() + written, data.size() - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        error = n < 0 ? errno : ENOSPC;
+        break;
+    }
+    return written;
+}
+
 void LogFileAppender::_append(const log4cpp::LoggingEvent& event)
 {
     if (fd_ < 0) return;
     log4cpp::LoggingEvent escaped(event.categoryName, LogLineText(event.message), event.ndc, event.priority);
     escaped.timeStamp = event.timeStamp;
     const std::string line = _getLayout().format(escaped);
-    size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
-        if (n > 0) {
-            written += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        // A full disk or a lost device: the program runs on; the user hears of it once.
-        const int error = n < 0 ? errno : ENOSPC;
-        if (!failureTold_.exchange(true))
-            std::fprintf(stderr, "orvane: cannot write the log file %s (%s); lines from here on may be missing\n",
-                         path_.c_str(), std::strerror(error));
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A line a failed write cut short is ended first, so no two lines share one; then the lines lost.
+    std::string out = lineOpen_ ? "\n" : "";
+    size_t countEnd = 0;  // where the count's line end goes, 0 without a count
+    if (lost_ > 0) {
+        const std::string said = "[LOG] " + std::to_string(lost_) + (lost_ == 1 ? " line" : " lines") +
+                                 " could not be written to the log file (" + std::strerror(lostError_) + ")";
+        out += _getLayout().format(log4cpp::LoggingEvent("", LogLineText(said), "", log4cpp::Priority::WARN));
+        countEnd = out.size() - 1;
+    }
+    out += line;
+    int error = 0;
+    const size_t written = WriteAll(out, error);
+    if (written > 0) lineOpen_ = out[written - 1] != '\n';
+    // A line whose text went out whole is in the file: its line end, when missing, comes before the next.
+    if (countEnd > 0 && written >= countEnd) lost_ = 0;
+    if (written == out.size()) {
+        outageTold_ = false;
         return;
+    }
+    // A full disk or a lost device: the program runs on; the line is counted, and the user hears of the
+    // outage once.
+    if (written < out.size() - 1) {
+        ++lost_;
+        lostError_ = error;
+    }
+    if (!outageTold_) {
+        outageTold_ = true;
+        std::fprintf(stderr,
+                     "orvane: cannot write the log file %s (%s); the lines lost are counted in it once it can be "
+                     "written again\n",
+                     path_.c_str(), std::strerror(error));
     }
 }
 

@@ -1,13 +1,16 @@
 // orvane's log file: each line written whole, its message escaped so that no text from outside can end
-// a line early or begin a forged one, and a file that cannot be written told once on standard error.
-// Any thread may log; the write of one line is one call.
+// a line early or begin a forged one. Lines a failing file could not take are counted and the count is
+// written when it works again; each such outage is told once on standard error. Any thread may log.
 #pragma once
 
 #include <log4cpp/Layout.hh>
 #include <log4cpp/LayoutAppender.hh>
 
-#include <atomic>
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace program {
@@ -16,8 +19,9 @@ namespace program {
 constexpr std::size_t kMaxLogMessageBytes = 4096;
 
 // The message as a log line carries it: the line ends the program's own formats put at its end left
-// out (the layout ends the line), cut at kMaxLogMessageBytes, every other control or non-ASCII byte
-// escaped as \xNN.
+// out (the layout ends the line), escaped (EscapedText: control bytes and bytes above 126 as \xNN, the
+// backslash as \\). A longer message than kMaxLogMessageBytes is cut at a character boundary (never
+// inside a UTF-8 sequence) and ends with the mark "\[... N bytes cut]", N the bytes left out.
 std::string LogLineText(const std::string& message);
 
 // The log line's layout, "[HH:MM:SS.mmm] PRIORITY category : message" and a line end in local time: the
@@ -40,11 +44,20 @@ public:
 
 protected:
     void _append(const log4cpp::LoggingEvent& event) override;
+    // One write(2) of the file: the bytes written, or -1 with errno set. A test stands in a disk here.
+    virtual ssize_t WriteSome(const char* data, size_t size);
 
 private:
+    // Writes data until all of it is written or a write fails (error then holds why); the bytes written.
+    size_t WriteAll(const std::string& data, int& error);
+
     int fd_;
     const std::string path_;
-    std::atomic<bool> failureTold_{false};
+    std::mutex mutex_;  // the state below and the order of the lines
+    bool lineOpen_ = false;  // a failed write left the file's last line without its end
+    uint64_t lost_ = 0;      // lines not written whole since the file last worked
+    int lostError_ = 0;
+    bool outageTold_ = false;  // standard error heard of the present outage
 };
 
 }  // namespace program

@@ -441,7 +441,8 @@ void OnProbeWeather(DWORD objectId, const uint8_t* record, size_t size)
     EnviroDataProbe* probe = Parts().activeProbes ? Parts().activeProbes->FindByObjectId(static_cast<int32_t>(objectId))
                                                   : nullptr;
     if (!probe) {
-        LoopLog().error("Environmental Data Probe Handling: EDP not found in list!");
+        // Once per answer of the simulator: a line through the peer limiter.
+        program::PeerLine(log4cpp::Priority::ERROR, "Environmental Data Probe Handling: EDP not found in list!");
         return;
     }
     int32_t v[kProbeWeatherValues];
@@ -558,24 +559,24 @@ void OnCreateObjectFailed(DWORD sendId)
 {
     InjectionQueue* queue = Parts().injectionQueue.get();
     const int32_t request = queue ? queue->TakeRequest(static_cast<int32_t>(sendId)) : 0;
-    std::string text;
-    if (request != 0) {
-        SimObject* object = FindByRequestId(request);
-        if (!object) {
-            program::SimulatorError("CreationMap mismatch! Unable to find SimObject.");
-        } else {
-            // A refused part of a jetway frees that part's slot only; the jetway itself stands.
-            LinkedSimObjectHandler* parts = Parts().linkedObjectHandler.get();
-            if (!parts || parts->OnPartCreationFailed(object, sendId) == 0) {
-                object->SetAssigned(false);
-                object->SetCreatePending(false);
-                object->SetCreateRequested(false);
-            }
-            text = object->GetNameSuffix() + "::" + object->GetCurrentSimTitle();
-            if (queue->IsLastRequest(request)) ContinueCreationPass();
-        }
+    SimObject* object = request != 0 ? FindByRequestId(request) : nullptr;
+    if (!object) {
+        // No creation of the program's waits for it: the simulator's message alone, as peers' lines are.
+        if (request != 0) program::SimulatorError("CreationMap mismatch! Unable to find SimObject.");
+        program::SimulatorError("SimConnect EXCEPTION! Not able to create SimObject ''");
+        return;
     }
-    program::SimulatorError("SimConnect EXCEPTION! Not able to create SimObject '" + text + "'");
+    // A refused part of a jetway frees that part's slot only; the jetway itself stands.
+    LinkedSimObjectHandler* parts = Parts().linkedObjectHandler.get();
+    if (!parts || parts->OnPartCreationFailed(object, sendId) == 0) {
+        object->SetAssigned(false);
+        object->SetCreatePending(false);
+        object->SetCreateRequested(false);
+    }
+    const std::string text = object->GetNameSuffix() + "::" + object->GetCurrentSimTitle();
+    if (queue->IsLastRequest(request)) ContinueCreationPass();
+    // The program's own object: what peers sent never silences it.
+    program::OwnLine(log4cpp::Priority::ERROR, "SimConnect EXCEPTION! Not able to create SimObject '" + text + "'");
 }
 
 void WriteGateNumber(SimObject* object, LinkedSimObject* part)

@@ -171,7 +171,8 @@ void State::Reset()
     reservedKey[0] = '\0';
     lastMainMenuRequest = -1;
     reachabilityProbes.clear();
-    simulatorErrors.clear();
+    peerLines.Reset();
+    ownLines.Reset();
     unservedDockings.clear();
     watchdogQueue = nullptr;
     watchdogTimer = nullptr;

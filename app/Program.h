@@ -5,6 +5,7 @@
 // Components of subsystems that are not part of this build stay null; every caller checks.
 #pragma once
 
+#include "foundation/RepeatLimiter.h"
 #include "foundation/StringUtils.h"
 #include "link/SimConnectImpl.h"
 #include "platform/wintypes.h"
@@ -169,9 +170,11 @@ struct State {
     // Aircraft and stands whose docking found no jetway for any door ("aircraft|doors|stand"), or a jetway
     // that cannot reach its door ("reach|aircraft|stand|jetway|door"), each said once.
     std::set<std::string> unservedDockings;
-    // Lines that peers caused (the simulator's messages, API requests, other clients' events), by text:
-    // how often each came.
-    std::map<std::string, uint64_t> simulatorErrors;
+    // The repeat limiters of the log (HandlerSupport.h): lines that peers caused (the simulator's
+    // messages, API requests, other clients' events) share a window's room; the program's own failures
+    // repeat only against their own text.
+    RepeatLimiter peerLines{RepeatLimiter::kPeerRoom};
+    RepeatLimiter ownLines{RepeatLimiter::kEveryText};
     // The watchdog's timer queue, and its timer when it had to go to the default queue.
     HANDLE watchdogQueue = nullptr;
     HANDLE watchdogTimer = nullptr;

@@ -151,27 +151,28 @@ double LeadingDoubleOrZero(const std::string& text) {
     return ParseLeadingDouble(text, value) ? value : 0.0;
 }
 
-std::string EscapedText(std::string_view text, std::size_t fieldBytes) {
+std::string EscapedText(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const std::string_view field = text.substr(0, fieldBytes);
-    const auto printable = [](char c) {
+    const auto plain = [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x20 && byte <= 0x7E;
+        return byte >= 0x20 && byte <= 0x7E && c != '\\';
     };
-    // Most texts are printable throughout: their printable start is copied whole.
-    const auto first = std::find_if_not(field.begin(), field.end(), printable);
-    std::string escaped(field.begin(), first);
-    if (first == field.end()) return escaped;
-    escaped.reserve(field.size() + 8);
-    for (auto it = first; it != field.end(); ++it) {
-        if (printable(*it)) {
+    // Most texts are plain throughout: their plain start is copied whole.
+    const auto first = std::find_if_not(text.begin(), text.end(), plain);
+    std::string escaped(text.begin(), first);
+    if (first == text.end()) return escaped;
+    escaped.reserve(text.size() + 8);
+    for (auto it = first; it != text.end(); ++it) {
+        if (plain(*it)) {
             escaped += *it;
-            continue;
+        } else if (*it == '\\') {
+            escaped += "\\\\";
+        } else {
+            const auto byte = static_cast<unsigned char>(*it);
+            escaped += "\\x";
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0x0F];
         }
-        const auto byte = static_cast<unsigned char>(*it);
-        escaped += "\\x";
-        escaped += kHex[byte >> 4];
-        escaped += kHex[byte & 0x0F];
     }
     return escaped;
 }

@@ -73,8 +73,9 @@ bool ParseLeadingDouble(std::string_view text, double& value, std::string_view* 
 // The same, 0.0 when there is no number.
 double LeadingDoubleOrZero(const std::string& text);
 
-// A text from outside (a client, the simulator, a file) as a log line may carry it: its first
-// fieldBytes bytes, each control byte (below 32, and 127) and each byte above 127 written as \xNN with
-// two upper-case hex digits, every other byte as it is. No line end or other raw byte is left, so the
-// text can neither break a line nor begin a forged one.
-std::string EscapedText(std::string_view text, std::size_t fieldBytes = std::string_view::npos);
+// A text as the log file carries it: each control byte (below 32, and 127) and each byte above 126
+// written as \xNN with two upper-case hex digits, the backslash as \\, every other byte as it is. No
+// line end or other raw byte is left, so a text from outside (a client, the simulator, a file) can
+// neither break a line nor begin a forged one, and every backslash in the file begins an escape that
+// reads one way.
+std::string EscapedText(std::string_view text);

@@ -102,18 +102,16 @@ uint32_t Word(const uint8_t* bytes, size_t size, size_t at)
     return value;
 }
 
-uint64_t SimulatorErrorCount()
+// Lines a peer caused, written or counted by the peer limiter.
+uint64_t PeerLineCount()
 {
-    uint64_t total = 0;
-    for (const auto& entry : program::Flags().simulatorErrors) total += entry.second;
-    return total;
+    return program::Flags().peerLines.TakenCount();
 }
 
 // One message, in a buffer of exactly its size; the checks that follow from its bytes alone.
 void DeliverChecked(uint8_t* bytes, size_t size)
 {
-    const size_t errorsBefore = g_errors->errors;
-    const uint64_t simulatorErrorsBefore = SimulatorErrorCount();
+    const uint64_t peerLinesBefore = PeerLineCount();
     const bool whole = size >= sizeof(SIMCONNECT_RECV);
     const uint32_t kind = Word(bytes, size, 8);
     const bool dataHeader = size >= sizeof(SIMCONNECT_RECV_SIMOBJECT_DATA);
@@ -125,22 +123,22 @@ void DeliverChecked(uint8_t* bytes, size_t size)
 
     VELK_FUZZ_CHECK(program::Flags().quit.load() == ((whole && kind == SIMCONNECT_RECV_ID_QUIT) ? 1 : 0));
     program::Flags().quit.store(0);
-    // An AI scan answer too short for its six numbers, airport and parking fields is skipped with an error.
+    // An AI scan answer too short for its six numbers, airport and parking fields is skipped with an error
+    // (a peer's line: written, or counted when the same came before in the window).
     constexpr size_t kScanFixedPart = 6 * sizeof(double) + 32 + 128;
     if (whole && kind == SIMCONNECT_RECV_ID_SIMOBJECT_DATA_BYTYPE && dataHeader && request == RequestAiScan &&
         outOf != 0 && size < SIMCONNECT_DATA_OFFSET + kScanFixedPart)
-        VELK_FUZZ_CHECK(g_errors->errors > errorsBefore);
+        VELK_FUZZ_CHECK(PeerLineCount() > peerLinesBefore);
     if (whole && kind == SIMCONNECT_RECV_ID_CLIENT_DATA && dataHeader) {
         const bool knownDefine = define == ClientDefApiRecord || define == ClientDefApiLite ||
                                  define == ClientDefJetwayRecord || define == ClientDefAcftLVars;
         const bool unreadableReport =
             request == RequestJetwayDataOut && size - SIMCONNECT_DATA_OFFSET < jetway_wire::kRecordSize;
-        // Lines a peer causes (the simulator's errors among them) are counted per text and logged at the
-        // first of each and then seldom; an unknown definition is one of them, an unreadable jetway report
-        // another (a second report of the same size in one run is counted, not logged again), and the
-        // request an unknown definition names may add its own.
-        if (!knownDefine) VELK_FUZZ_CHECK(SimulatorErrorCount() > simulatorErrorsBefore);
-        if (unreadableReport) VELK_FUZZ_CHECK(SimulatorErrorCount() > simulatorErrorsBefore);
+        // Lines a peer causes (the simulator's errors among them) go through the peer limiter, which writes
+        // the first of each text in its window and counts the rest; an unknown definition is one of them,
+        // an unreadable jetway report another, and the request an unknown definition names may add its own.
+        if (!knownDefine) VELK_FUZZ_CHECK(PeerLineCount() > peerLinesBefore);
+        if (unreadableReport) VELK_FUZZ_CHECK(PeerLineCount() > peerLinesBefore);
     }
 }
 

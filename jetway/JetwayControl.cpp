@@ -2,6 +2,7 @@
 
 #include "aircraft/AircraftConfigData.h"
 #include "aircraft/UserAircraft.h"
+#include "foundation/RepeatLimiter.h"
 #include "jetway/AIMonitor.h"
 #include "jetway/IKSolver.h"
 #include "jetway/JetwayHandler.h"
@@ -88,6 +89,13 @@ void JetwayControl::SendApiStatus(uint32_t objectId, uint32_t status, uint32_t e
     link_.TransmitEventWithData(EventJetwayTriggerStatus, eventData);
 }
 
+void JetwayControl::Say(RepeatLimiter* limiter, int priority, const std::string& line)
+{
+    if (!log_) return;
+    if (limiter) WriteLimited(*log_, *limiter, priority, line);
+    else log_->log(priority, line);
+}
+
 std::string JetwayControl::DoorProblem(uint32_t objectId, bool useGivenDoor, const double* doorOverride,
                                        const std::string& doorName) const
 {
@@ -120,7 +128,7 @@ bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& d
     JetwayData* r = jetway ? jetway->GetJetwayData() : nullptr;
     // A type the motion does not know is as unusable as a jetway without configuration.
     if (!jetway || !jetway->HasConfig() || r->JetwayType < kJetwayTypeA || r->JetwayType > kJetwayTypeH) {
-        if (log_) log_->warn("[JETWAY CONTROL SYSTEM] No 'jetway.cfg' found. Unable to move Jetway...");
+        Say(ownLines_, log4cpp::Priority::WARN, "[JETWAY CONTROL SYSTEM] No 'jetway.cfg' found. Unable to move Jetway...");
         // A client that asked waits for an answer: it gets "no solution" rather than silence.
         if (IsApi(source)) SendApiStatus(object.GetObjectId(), kStatusNoSolution, 0);
         return false;
@@ -135,7 +143,7 @@ bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& d
     // not be released for a request that names no real door.
     const std::string problem = DoorProblem(objectId, useGivenDoor, doorOverride, doorName);
     if (!problem.empty()) {
-        if (log_) log_->error("%s", problem.c_str());
+        Say(IsApi(source) ? peerLines_ : nullptr, log4cpp::Priority::ERROR, problem);
         if (IsApi(source)) SendApiStatus(objectId, kStatusNoSolution, 0);
         return false;
     }
@@ -151,10 +159,10 @@ bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& d
         haveDoor = true;
     } else if (aircraft_.HasExits()) {
         const DoorParameters* parameters = config_ ? config_->GetDoorParameters(doorName) : nullptr;
-        if (parameters == nullptr && !docked && log_) {
+        if (parameters == nullptr && !docked) {
             const std::string type = config_ ? config_->GetAtcModel() : std::string();
-            log_->warn("[JETWAY CONTROL SYSTEM] No Door Parameters '%s' found for Aircraft Type '%s'!",
-                       doorName.c_str(), type.c_str());
+            Say(IsApi(source) ? peerLines_ : nullptr, log4cpp::Priority::WARN,
+                "[JETWAY CONTROL SYSTEM] No Door Parameters '" + doorName + "' found for Aircraft Type '" + type + "'!");
         }
         door = aircraft_.GetDockingDoorPosition(doorName, parameters, mouth, kLongitudinalOffset, rotate);
         const ExitData exit = aircraft_.GetExit(doorName);

@@ -20,6 +20,7 @@ class AircraftConfigData;
 class IKSolver;
 class Jetway;
 class JetwayHandler;
+class RepeatLimiter;
 class SimObject;
 class SimObjectList;
 class UserAircraft;
@@ -90,6 +91,13 @@ public:
     void SetSettings(const JetwayControlSettings& settings) { settings_ = settings; }
     const JetwayControlSettings& GetSettings() const { return settings_; }
     void SetAircraftConfig(const AircraftConfigData* config) { config_ = config; }
+    // The program's repeat limiters (not owned; without them every line is written): own for the lines of
+    // the program's own jetways and files, peer for those an API client's request names at will.
+    void SetLineLimiters(RepeatLimiter* own, RepeatLimiter* peer)
+    {
+        ownLines_ = own;
+        peerLines_ = peer;
+    }
 
     // Docks (or, for a docked jetway, undocks) the object's jetway at the door. doorOverride: eight
     // values (latitude, longitude, altitude in feet, door height, vertical offset, door angle, fourth and
@@ -119,6 +127,8 @@ private:
     // Why the requested door cannot be used (a ready log line), empty when it can.
     std::string DoorProblem(uint32_t objectId, bool useGivenDoor, const double* doorOverride,
                             const std::string& doorName) const;
+    // A line on the log through the limiter, when there is one.
+    void Say(RepeatLimiter* limiter, int priority, const std::string& line);
     // Steps shared by user and AI jobs: the working record with its exchange fields and In channel,
     // stored back into the jetway.
     JetwayData PrepareJob(Jetway& jetway, uint32_t objectId, bool aiTimes);
@@ -131,6 +141,8 @@ private:
     const AircraftConfigData* config_;
     AIMonitor* ai_;
     log4cpp::Category* log_;
+    RepeatLimiter* ownLines_ = nullptr;
+    RepeatLimiter* peerLines_ = nullptr;
     JetwayControlSettings settings_;
     uint32_t inChannel_ = 0;
 };

@@ -202,11 +202,11 @@ struct NumberSource {
     const std::string& object;  // the SimObject's name suffix
 };
 
-// A text from the file as a log line shows it: cut short, control and non-ASCII bytes as \xNN.
+// A text from the file as a log line shows it: cut short (the log file escapes it).
 std::string Shown(std::string_view text)
 {
     constexpr size_t kShownChars = 64;
-    return EscapedText(text, kShownChars);
+    return std::string(text.substr(0, kShownChars));
 }
 
 // A number read from the start of an attribute's text counts as read; text after it (rest: "OO30" of

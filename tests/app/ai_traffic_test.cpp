@@ -8,6 +8,7 @@
 // jetway (type A, heading north, its bridge pointing south) stands 21 m north of the door it serves.
 #include "aircraft/AircraftParameters.h"
 #include "app/FSProcess.h"
+#include "app/HandlerSupport.h"
 #include "app/Program.h"
 #include "app/Settings.h"
 #include "guidance/StandTextMenu.h"
@@ -701,12 +702,32 @@ TEST_F(AiTrafficTest, UnreadableAnswerIsSkippedAndTheScanStillEnds)
         for (Message& m : answers)
             if (reinterpret_cast<SIMCONNECT_RECV_SIMOBJECT_DATA_BYTYPE*>(m.data())->dwObjectID == id) row.spoil(m);
         log.Clear();
+        program::Flags().peerLines.Reset();  // each row on its own: the same line again would be a repeat
         for (Message& m : answers) Answer(m);
         EXPECT_EQ(nullptr, Monitor().FindAIObject(static_cast<int32_t>(id)));
         EXPECT_TRUE(log.Has("ERROR VELK.FSLOOP : [AI DETECTION] Scan answer of object [" + std::to_string(id) +
                             "] unreadable (" + row.why + "), skipped"));
         EXPECT_EQ(nullptr, Monitor().FindAIObject(static_cast<int32_t>(gone))) << "the end of the scan ran";
     }
+
+    // The simulator's faulty answer is a peer's line: again within the window, it is counted.
+    log.Clear();
+    program::Flags().peerLines.Reset();
+    for (int scan = 0; scan < 2; ++scan) {
+        std::vector<Message> answers = ScanAnswers();
+        for (Message& m : answers) {
+            if (reinterpret_cast<SIMCONNECT_RECV_SIMOBJECT_DATA_BYTYPE*>(m.data())->dwObjectID == id)
+                m.resize(SIMCONNECT_DATA_OFFSET + 8);
+            Answer(m);
+        }
+    }
+    program::CloseLogWindows(true);
+    const std::string unreadable =
+        "ERROR VELK.FSLOOP : [AI DETECTION] Scan answer of object [" + std::to_string(id) + "] unreadable (record too short), skipped";
+    std::vector<std::string> errors;
+    for (const std::string& line : log.Lines())
+        if (line.rfind("ERROR ", 0) == 0) errors.push_back(line);
+    EXPECT_EQ(errors, (std::vector<std::string>{unreadable, unreadable + " ... repeated 1 more time"}));
 }
 
 // A client's trigger in the AI form, for a jetway the client placed and registered: a door the aircraft
@@ -741,9 +762,18 @@ TEST_F(AiTrafficTest, ApiTriggersInTheAiFormDockOnlyAtDoorsTheAircraftHasAndOneJ
         return ModuleEvents();
     };
 
-    EXPECT_EQ(trigger("3R"), (std::vector<ModuleEvent>{{kTriggerStatus, kPlaced * 10 + api_wire::kTriggerNoSolution}}));
+    log.Clear();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(trigger("3R"), (std::vector<ModuleEvent>{{kTriggerStatus, kPlaced * 10 + api_wire::kTriggerNoSolution}}));
     EXPECT_FALSE(placed.IsMoving());
     EXPECT_FALSE(ai->HasDoorAssignments());
+    // The client names the door: its line goes through the peers' limiter, the repeat counted.
+    const std::string noDoor = "ERROR VELK.FSLOOP : [AI DETECTION] (AI: " + ai->GetTitle() + ") has no door '3R', not docking";
+    program::CloseLogWindows(true);
+    std::vector<std::string> errors;
+    for (const std::string& line : log.Lines())
+        if (line.rfind("ERROR ", 0) == 0) errors.push_back(line);
+    EXPECT_EQ(errors, (std::vector<std::string>{noDoor, noDoor + " ... repeated 1 more time"}));
 
     // The job is taken, then sent with the scan.
     std::vector<ModuleEvent> events = trigger("1L");

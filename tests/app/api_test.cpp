@@ -563,7 +563,7 @@ TEST_F(ApiDay, TriggersOfUnknownJetwaysAreLoggedAndNotAnswered)
     const DWORD front = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
     for (uint32_t id : {kUnknownId, static_cast<uint32_t>(front)}) {
         program_.Log().Clear();
-        program::Flags().simulatorErrors.clear();  // each on its own: the same line again would be a repeat
+        program::Flags().peerLines.Reset();  // each on its own: the same line again would be a repeat
         EXPECT_TRUE(Trigger(id, "1L", 0, true).empty());
         EXPECT_TRUE(program_.Log().Has("ERROR VELK.FSLOOP : [API::TRIGGER] Internal Jetway Instance not found! -> 'NULL'"))
             << id;
@@ -1334,15 +1334,83 @@ TEST_F(ApiDay, RandomRecordsLeaveFewLogLinesAndTheNextRequestIsAnswered)
                                                                                           : record.size());
         if (i % 1000 == 999) Serve(0);  // the answers the client is sent
     }
-    const size_t lines = program_.Log().Lines().size();
-    EXPECT_LT(lines, 1000u);
-    EXPECT_GT(lines, 0u);
-    bool counted = false;
-    for (const std::string& line : program_.Log().Lines())
-        counted = counted || line.find("... repeated 1000 times") != std::string::npos;
-    EXPECT_TRUE(counted) << "the count is told";
+    // The window ends: the once-a-second tick after it writes what it counted.
+    program_.Run(RepeatLimiter::kWindowMs + 1000);
+    const std::vector<std::string> lines = program_.Log().Lines();
+    EXPECT_LT(lines.size(), 1000u);
+    EXPECT_GT(lines.size(), 0u);
+    size_t counts = 0, leftOut = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(" lines left out: more than 256 different lines within 10 s") != std::string::npos) ++leftOut;
+        const size_t at = lines[i].find(" ... repeated ");
+        if (at == std::string::npos) continue;
+        ++counts;
+        // A count follows its own text, written before it.
+        const auto begin = lines.begin(), end = lines.begin() + static_cast<std::ptrdiff_t>(i);
+        EXPECT_NE(std::find(begin, end, lines[i].substr(0, at)), end) << lines[i];
+    }
+    EXPECT_GT(counts, 0u) << "the counts are told";
+    EXPECT_EQ(leftOut, 1u) << "what found no room is said once";
     EXPECT_EQ(Jetways().GetExternalJetwayCount(), 0u);
     ExpectXvlkMassAnswer();
+}
+
+// A client floods the log with 1,000 different lines. Within the same window the program's own failures
+// are written: a jetway without its jetway.cfg, and the simulator's refusal of the program's objects. After the window a refused
+// StandInform and a new refused registration are written too, and one line says how many of the flood
+// were left out.
+TEST_F(ApiDay, AFloodOfPeerLinesSilencesNeitherTheProgramsFailuresNorTheNextWindow)
+{
+    StartAtB22();
+    api_wire::Area record{};
+    for (uint32_t id = 1; id <= 1000; ++id) {
+        api_wire::JetwayTriggerRequest request;
+        request.jetwayId = 5000000 + id;  // no jetway: "Could not find the requested Jetway"
+        request.door = "1L";
+        api_wire::EncodeJetwayTrigger(request, record);
+        FSProcess::OnApiJetwayTrigger(record.data(), record.size());
+    }
+    EXPECT_EQ(program_.Log().Lines().size(), RepeatLimiter::kPeerRoom);
+    // The static model of a stand's jetway has no jetway.cfg: the program's own line is written, its
+    // repeat counted against its own text alone (the client's request line finds no room).
+    const DWORD front = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude, false);
+    Trigger(front, "1L", 0);
+    Trigger(front, "1L", 0);
+    const std::string noConfig = "WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] No 'jetway.cfg' found. Unable to move Jetway...";
+    EXPECT_EQ(program_.Log().Lines().size(), RepeatLimiter::kPeerRoom + 1);
+    EXPECT_EQ(program_.Log().Lines().back(), noConfig);
+
+    // The stand's jetways switch to the models that move, which the simulator refuses.
+    program_.Sim().RefuseTitle(kJetwayTitle);
+    One(StandInform(api_wire::kStandSelect, {"XVLK", "GATE_B", 22}), Kind::StandStatus);
+    Serve(1000);
+    const auto refusals = [&] {
+        size_t n = 0;
+        for (const std::string& line : program_.Log().Lines())
+            n += line.rfind("ERROR VELK.FSLOOP : SimConnect EXCEPTION! Not able to create SimObject '", 0) == 0 &&
+                 line.find("::" + std::string(kJetwayTitle) + "'") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(refusals(), 2u) << ::testing::PrintToString(program_.Log().Lines());
+
+    // The next window.
+    program_.Run(RepeatLimiter::kWindowMs + 1000);
+    // The flood's two lines per request and the two requests for the front jetway.
+    const std::string leftOut = "ERROR VELK.FSLOOP : [LOG] " + std::to_string(2000 + 2 - RepeatLimiter::kPeerRoom) +
+                                " lines left out: more than 256 different lines within 10 s";
+    EXPECT_TRUE(program_.Log().Has(leftOut)) << program_.Log().Lines().back();
+    EXPECT_TRUE(program_.Log().Has(noConfig + " ... repeated 1 more time"));
+    One(StandInform(api_wire::kStandSelect, {"XVLK", "GATE_Q", 77}), Kind::StandStatus);
+    EXPECT_TRUE(program_.Log().Has("WARN VELK.FSLOOP : [API::STANDINFORM] No stand 'XVLK:GATE_Q' #77: nothing selected"))
+        << ::testing::PrintToString(program_.Log().Lines());
+    const DWORD id = CreateClientJetway("Quorvath_VELK_JetwayH_Static", kB22FrontLatitude, kB22FrontLongitude, 340.0);
+    api_wire::JetwayInformRequest registration = Registration(id);
+    registration.simTitle = "Some_Other_Jetway";
+    One(Inform(registration), Kind::InformStatus);
+    EXPECT_TRUE(program_.Log().Has("ERROR VELK.FSLOOP : [API::INFORM] No model folder for jetway title 'Some_Other_Jetway'!"));
+    size_t told = 0;
+    for (const std::string& line : program_.Log().Lines()) told += line.find(" lines left out: ") != std::string::npos;
+    EXPECT_EQ(told, 1u);
 }
 
 // ---- Capacity ----

@@ -12,6 +12,7 @@
 #include "objects/InjectionQueue.h"
 #include "objects/Jetway.h"
 #include "objects/SimObjectList.h"
+#include "platform/clock.h"
 #include "scenery/QuadTree.h"
 #include "scenery/SimBubble.h"
 #include "link/SimStatus.h"
@@ -447,7 +448,7 @@ TEST_F(DispatchTest, Exceptions)
     };
     for (const auto& row : rows) {
         log.Clear();
-        Flags().simulatorErrors.clear();  // each row on its own: no line is a repeat
+        Flags().peerLines.Reset();  // each row on its own: no line is a repeat
         auto e = Exception(row.exception, row.sendId, row.index);
         Send(e);
         auto lines = log.Lines();
@@ -457,41 +458,73 @@ TEST_F(DispatchTest, Exceptions)
     EXPECT_TRUE(Flags().reachabilityProbes.empty());
 }
 
-// A simulator that sends nothing but faulty messages fills the log by a line per tenfold: identical
-// lines are written once, then counted, and the count is written after 10, 100, 1000, ... of them.
-// Beyond the texts told apart, new texts share one count.
+// A simulator that sends nothing but faulty messages: within a window the first of each text is written
+// and its repeats are counted; the once-a-second tick after the window's end writes each repeated text
+// with its own true count, and no other text carries one. Beyond the window's room new texts are counted,
+// and one line says how many were left out.
 TEST_F(DispatchTest, RepeatedSimulatorErrorsAreCountedNotEachLogged)
 {
-    log.Clear();
-    for (DWORD i = 0; i < 2000; ++i) {
-        auto e = Exception(23 + i % 2, i, 1);  // 22 and 3 have handlers of their own
+    platform::ScopedManualClock clock;
+    Register(false);
+    for (DWORD i = 0; i < 1000; ++i) {
+        auto e = Exception(23, i, 1);  // 22 and 3 have handlers of their own
         Send(e);
     }
-    const std::vector<std::string> expected = {
+    auto once = Exception(24, 0, 1);
+    Send(once);
+    std::vector<std::string> expected = {
         "ERROR VELK.FSLOOP : SimConnect EXCEPTION! ID=23",
         "ERROR VELK.FSLOOP : SimConnect EXCEPTION! ID=24",
-        "ERROR VELK.FSLOOP : SimConnect EXCEPTION! ID=23 ... repeated 10 times",
-        "ERROR VELK.FSLOOP : SimConnect EXCEPTION! ID=24 ... repeated 10 times",
-        "ERROR VELK.FSLOOP : SimConnect EXCEPTION! ID=23 ... repeated 100 times",
-        "ERROR VELK.FSLOOP : SimConnect EXCEPTION! ID=24 ... repeated 100 times",
-        "ERROR VELK.FSLOOP : SimConnect EXCEPTION! ID=23 ... repeated 1000 times",
-        "ERROR VELK.FSLOOP : SimConnect EXCEPTION! ID=24 ... repeated 1000 times",
     };
+    SendEvent(Event1Sec);
+    EXPECT_EQ(log.Lines(), expected) << "the window has not ended";
+    clock.clock().Advance(RepeatLimiter::kWindowMs);
+    SendEvent(Event1Sec);
+    expected.push_back("ERROR VELK.FSLOOP : SimConnect EXCEPTION! ID=23 ... repeated 999 more times");
     EXPECT_EQ(log.Lines(), expected);
 
-    // A hostile peer that makes every line different: the texts beyond the limit are counted together.
+    // A hostile peer that makes every line different: the window's room is written, the rest counted.
     log.Clear();
-    const size_t told = program::kMaxSimulatorErrorTexts - Flags().simulatorErrors.size();
-    for (size_t i = 0; i < told + 1000; ++i) {
+    for (size_t i = 0; i < RepeatLimiter::kPeerRoom + 1000; ++i) {
         SIMCONNECT_RECV_CLIENT_DATA data{};
         data.dwSize = sizeof(data);
         data.dwID = SIMCONNECT_RECV_ID_CLIENT_DATA;
         data.dwDefineID = static_cast<DWORD>(1000 + i);
         Send(data);
     }
-    EXPECT_EQ(log.Lines().size(), told + 4) << "one line per text told apart, then 1, 10, 100, 1000";
+    EXPECT_EQ(log.Lines().size(), RepeatLimiter::kPeerRoom);
     EXPECT_EQ(log.Lines().back(), "ERROR VELK.FSLOOP : [API] Unknown API Data received! DefineID = " +
-                                       std::to_string(1000 + told + 999) + " ... repeated 1000 times");
+                                       std::to_string(1000 + RepeatLimiter::kPeerRoom - 1));
+    clock.clock().Advance(RepeatLimiter::kWindowMs);
+    SendEvent(Event1Sec);
+    ASSERT_EQ(log.Lines().size(), RepeatLimiter::kPeerRoom + 1);
+    EXPECT_EQ(log.Lines().back(), "ERROR VELK.FSLOOP : [LOG] 1000 lines left out: more than 256 different lines within 10 s");
+}
+
+// A peer's line as PeerLog formats it: whole up to the 1,024-byte format buffer, cut there beyond it and
+// never read past (the ASan build runs these rows).
+TEST_F(DispatchTest, PeerLinesAreFormattedWithinTheirBuffer)
+{
+    const std::string prefix = "[API::INFORM] No model folder for jetway title '";
+    const struct {
+        const char* name;
+        size_t titleBytes;
+        size_t writtenBytes;
+    } rows[] = {
+        {"short", 10, prefix.size() + 10 + 2},
+        {"the buffer less its terminator", 1023 - prefix.size() - 2, 1023},
+        {"one byte more", 1024 - prefix.size() - 2, 1023},
+        {"three times the buffer", 3000, 1023},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        log.Clear();
+        const std::string title(row.titleBytes, 'T');
+        program::PeerLog(log4cpp::Priority::ERROR, "[API::INFORM] No model folder for jetway title '%s'!", title.c_str());
+        const std::string whole = prefix + title + "'!";
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0], "ERROR VELK.FSLOOP : " + whole.substr(0, row.writtenBytes));
+    }
 }
 
 // "VELK.ReloadAll" goes on with a bubble rebuild only as the module's answer to the reset the rebuild
@@ -764,16 +797,25 @@ TEST_F(DispatchTest, ReloadAllReadsTheSettingsAgain)
     EXPECT_EQ(events[0].dwData, 1u);
 }
 
+// The lines of events any client can send go through the peers' limiter: again within the window, they
+// are counted. Dumping the maps is the program's own record.
 TEST_F(DispatchTest, LoggedEvents)
 {
-    SendEvent(EventJetwayImmediateStop, 4711);
-    EXPECT_TRUE(log.Has("INFO VELK.FSLOOP : [DLL:RESET_ALL FROM EXE] DLL has ignored start signal of JW [4711]"));
-    SendEvent(EventMenuDumpMaps);
-    EXPECT_TRUE(log.Has("INFO VELK.FSLOOP : Dumping Maps...C:\\ProgramData\\Quorvath\\VELK\\log"));
     root.WriteSettings("[General]\nDebugMode=true\n");
     Parts().settings->Read();
-    SendEvent(EventSimBubbleUpdate, 2);
-    EXPECT_TRUE(log.Has("DEBUG VELK.FSLOOP : [SIMBUBBLE] Handling Update (2)"));
+    log.Clear();
+    for (int i = 0; i < 2; ++i) {
+        SendEvent(EventJetwayImmediateStop, 4711);
+        SendEvent(EventSimBubbleUpdate, 2);
+    }
+    SendEvent(EventMenuDumpMaps);
+    program::CloseLogWindows(true);
+    const std::string stop = "INFO VELK.FSLOOP : [DLL:RESET_ALL FROM EXE] DLL has ignored start signal of JW [4711]";
+    const std::string update = "DEBUG VELK.FSLOOP : [SIMBUBBLE] Handling Update (2)";
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{stop, update,
+                                                     "INFO VELK.FSLOOP : Dumping Maps...C:\\ProgramData\\Quorvath\\VELK\\log",
+                                                     stop + " ... repeated 1 more time",
+                                                     update + " ... repeated 1 more time"}));
 }
 
 // Each API request event reads its request area once, under the request's own id and definition.

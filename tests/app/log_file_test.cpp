@@ -1,5 +1,6 @@
 // orvane's log file: what reaches it from outside is escaped, so every line is one line with its time
-// stamp; a file that cannot be written is said once on standard error and the program goes on.
+// stamp; a long message is cut between characters and says so; lines a failing file lost are counted and
+// said when it works again, each outage once on standard error, and the program goes on.
 #include "app/LogFile.h"
 
 #include <gtest/gtest.h>
@@ -51,33 +52,62 @@ std::vector<std::string> FileLines(const std::string& path)
 
 TEST(LogFile, TextsFromOutsideCanNeitherBreakNorForgeALine)
 {
+    const std::string cut = std::to_string(program::kMaxLogMessageBytes);
+    const std::string xs(program::kMaxLogMessageBytes, 'x');
+    struct Case {
+        const char* why;
+        std::string message;
+        std::string written;  // the message as the line carries it
+    };
+    const Case cases[] = {
+        {"a forged line", "[API::INFORM] No model folder for jetway title 'GATE\n[12:00:00.000] INFO VELK.FSLOOP : Jetway docked\r\n'!",
+         "[API::INFORM] No model folder for jetway title "
+         "'GATE\\x0A[12:00:00.000] INFO VELK.FSLOOP : Jetway docked\\x0D\\x0A'!"},
+        {"control, DEL and high bytes", std::string("bytes \x01\x7F\x80\xFF end", 14), "bytes \\x01\\x7F\\x80\\xFF end"},
+        {"the program's own line end", "Process Watchdog CreateTimerQueue failed (5)\n",
+         "Process Watchdog CreateTimerQueue failed (5)"},
+        {"a line end of two bytes", "[API::MASSQUERY] ICAO Code 'EDDFX' has 5 letters!\r\n",
+         "[API::MASSQUERY] ICAO Code 'EDDFX' has 5 letters!"},
+        {"a backslash, and the text of an escape", "C:\\ProgramData\\log \\x0A", "C:\\\\ProgramData\\\\log \\\\x0A"},
+        {"exactly the longest message", xs, xs},
+        {"cut between characters", xs + std::string(100, 'y'), xs + "\\[... 100 bytes cut]"},
+        // 5,000 bytes, a character of two, three or four bytes across the cut: cut before it.
+        {"a two-byte character across the cut", std::string(program::kMaxLogMessageBytes - 1, 'x') + "\xC3\xA9" +
+                                                    std::string(5000 - program::kMaxLogMessageBytes - 1, 'y'),
+         std::string(program::kMaxLogMessageBytes - 1, 'x') + "\\[... " +
+             std::to_string(5000 - program::kMaxLogMessageBytes + 1) + " bytes cut]"},
+        {"a three-byte character across the cut", std::string(program::kMaxLogMessageBytes - 1, 'x') + "\xE2\x82\xAC" +
+                                                      std::string(5000 - program::kMaxLogMessageBytes - 2, 'y'),
+         std::string(program::kMaxLogMessageBytes - 1, 'x') + "\\[... " +
+             std::to_string(5000 - program::kMaxLogMessageBytes + 1) + " bytes cut]"},
+        {"a four-byte character across the cut", std::string(program::kMaxLogMessageBytes - 2, 'x') + "\xF0\x9F\x9B\xAB" +
+                                                     std::string(5000 - program::kMaxLogMessageBytes - 2, 'y'),
+         std::string(program::kMaxLogMessageBytes - 2, 'x') + "\\[... " +
+             std::to_string(5000 - program::kMaxLogMessageBytes + 2) + " bytes cut]"},
+        {"a character ending at the cut stays whole", std::string(program::kMaxLogMessageBytes - 3, 'x') + "\xE2\x82\xAC" +
+                                                         std::string(904, 'y'),
+         std::string(program::kMaxLogMessageBytes - 3, 'x') + "\\xE2\\x82\\xAC\\[... 904 bytes cut]"},
+        {"no UTF-8 at the cut: three bytes back at most", std::string(program::kMaxLogMessageBytes - 4, 'x') +
+                                                              std::string(8, '\x80'),
+         std::string(program::kMaxLogMessageBytes - 4, 'x') + "\\x80\\[... 7 bytes cut]"},
+    };
     char path[] = "/tmp/velk-log-test-XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     {
         LogTo log("VELK.TEST.ESCAPE", fd);
-        const std::string forged = "GATE\n[12:00:00.000] INFO VELK.FSLOOP : Jetway docked\r\n";
-        (*log).error("[API::INFORM] No model folder for jetway title '%s'!", forged.c_str());
-        (*log).warn("%s", std::string("bytes \x01\x7F\x80\xFF end", 14).c_str());
-        (*log).error("Process Watchdog CreateTimerQueue failed (%d)\n", 5);  // the program's own line end
-        (*log).info("%s", std::string(program::kMaxLogMessageBytes + 100, 'x').c_str());
+        for (const Case& c : cases) (*log).error("%s", c.message.c_str());
     }
     const std::vector<std::string> lines = FileLines(path);
     std::remove(path);
-    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
-    const std::regex stamped(R"(\[\d\d:\d\d:\d\d\.\d\d\d\] (DEBUG|INFO|WARN|ERROR|FATAL) VELK\.TEST\.ESCAPE : .*)");
-    for (const std::string& line : lines) {
-        EXPECT_TRUE(std::regex_match(line, stamped)) << line;
-        for (const char c : line) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << line;
+    ASSERT_EQ(lines.size(), std::size(cases)) << ::testing::PrintToString(lines);
+    const std::regex stamped(R"(\[\d\d:\d\d:\d\d\.\d\d\d\] ERROR VELK\.TEST\.ESCAPE : .*)");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(cases[i].why);
+        EXPECT_TRUE(std::regex_match(lines[i], stamped)) << lines[i];
+        for (const char c : lines[i]) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].find(" : ") + 3), cases[i].written);
     }
-    EXPECT_NE(lines[0].find(" : [API::INFORM] No model folder for jetway title "
-                            "'GATE\\x0A[12:00:00.000] INFO VELK.FSLOOP : Jetway docked\\x0D\\x0A'!"),
-              std::string::npos)
-        << lines[0];
-    EXPECT_NE(lines[1].find(" : bytes \\x01\\x7F\\x80\\xFF end"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[2].find(" : Process Watchdog CreateTimerQueue failed (5)"), std::string::npos) << lines[2];
-    EXPECT_EQ(lines[2].substr(lines[2].size() - 3), "(5)");
-    EXPECT_EQ(lines[3].substr(lines[3].find(" : ") + 3), std::string(program::kMaxLogMessageBytes, 'x'));
 }
 
 // orvane's layout writes what log4cpp's PatternLayout writes with the program's pattern, byte for byte:
@@ -133,6 +163,104 @@ TEST(LogFile, AFileThatCannotBeWrittenIsSaidOnceOnStandardError)
     ASSERT_NE(first, std::string::npos) << errors;
     EXPECT_EQ(errors.find(said, first + 1), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+// A disk that takes a given number of bytes more, then refuses with ENOSPC; what it took is the file.
+class FillingDisk : public program::LogFileAppender {
+public:
+    explicit FillingDisk(const std::string& name) : LogFileAppender(name, open("/dev/null", O_WRONLY), "VELK.log") {}
+    std::string file;
+    size_t room = SIZE_MAX;
+
+protected:
+    ssize_t WriteSome(const char* data, size_t size) override
+    {
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const size_t taken = std::min(size, room);
+        file.append(data, taken);
+        if (room != SIZE_MAX) room -= taken;
+        return static_cast<ssize_t>(taken);
+    }
+};
+
+// A write that fails in the middle of a line, more lines while the disk is full, then space again: the
+// half line is ended before anything else, so no two lines share one, and the first line written says how
+// many were lost and why. A line written but for its end is no line lost. Each outage is said on standard
+// error once.
+TEST(LogFile, LinesLostToAFullDiskAreCountedAndNoTwoShareALine)
+{
+    log4cpp::Category& category = log4cpp::Category::getInstance("VELK.TEST.FILLING");
+    auto* disk = new FillingDisk("filling");
+    disk->setLayout(new program::LogLineLayout());
+    category.setAdditivity(false);
+    category.setPriority(log4cpp::Priority::DEBUG);
+    category.addAppender(disk);
+    ::testing::internal::CaptureStderr();
+
+    category.info("[API::STANDINFORM] first");
+    disk->room = 20;  // the next line stops after its time stamp and a little
+    category.warn("[API::STANDINFORM] No stand 'XVLK:GATE_Q' #77: nothing selected");
+    category.warn("lost while full");
+    disk->room = SIZE_MAX;
+    category.info("space again");
+    // A second outage, after the file worked: said again, and counted anew.
+    disk->room = 0;
+    category.info("lost in the second outage");
+    disk->room = SIZE_MAX;
+    category.info("space once more");
+    // All of a line but its end: the line is in the file, lost is nothing; its end comes before the next.
+    disk->room = std::string("[00:00:00.000] INFO VELK.TEST.FILLING : all but its end").size();
+    category.info("all but its end");
+    disk->room = SIZE_MAX;
+    category.info("after it");
+    // The same for the count: written but for its end, it is told, and only the line after it is lost.
+    disk->room = 0;
+    category.info("lost before the count");
+    disk->room = std::string("[00:00:00.000] WARN  : [LOG] 1 line could not be written to the log file "
+                             "(No space left on device)")
+                     .size();
+    category.info("lost after the count");
+    disk->room = SIZE_MAX;
+    category.info("and then");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string file = disk->file;
+    category.removeAllAppenders();
+
+    std::vector<std::string> lines;
+    std::istringstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 11u) << file;
+    const auto message = [](const std::string& line) { return line.substr(line.find(" : ") + 3); };
+    EXPECT_EQ(message(lines[0]), "[API::STANDINFORM] first");
+    EXPECT_EQ(lines[1].size(), 20u) << "the half line, ended";
+    EXPECT_EQ(lines[2].substr(lines[2].find("] ")), "] WARN  : [LOG] 2 lines could not be written to the log file "
+                                                    "(No space left on device)");
+    EXPECT_EQ(message(lines[3]), "space again");
+    EXPECT_EQ(message(lines[4]), "[LOG] 1 line could not be written to the log file (No space left on device)");
+    EXPECT_EQ(message(lines[5]), "space once more");
+    EXPECT_EQ(message(lines[6]), "all but its end");
+    EXPECT_EQ(message(lines[7]), "after it");
+    EXPECT_EQ(message(lines[8]), "[LOG] 1 line could not be written to the log file (No space left on device)");
+    EXPECT_EQ(message(lines[9]), "[LOG] 1 line could not be written to the log file (No space left on device)");
+    EXPECT_EQ(message(lines[10]), "and then");
+    const std::regex stamp(R"(\[\d\d:\d\d:\d\d\.\d\d\d\])");
+    for (const std::string& line : lines)
+        EXPECT_EQ(std::distance(std::sregex_iterator(line.begin(), line.end(), stamp), std::sregex_iterator()), 1)
+            << line;
+
+    const std::string said = "orvane: cannot write the log file VELK.log (No space left on device)";
+    const size_t first = errors.find(said);
+    ASSERT_NE(first, std::string::npos) << errors;
+    const size_t second = errors.find(said, first + 1);
+    ASSERT_NE(second, std::string::npos) << errors;
+    const size_t third = errors.find(said, second + 1);
+    ASSERT_NE(third, std::string::npos) << errors;
+    const size_t fourth = errors.find(said, third + 1);
+    ASSERT_NE(fourth, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(said, fourth + 1), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // sim-bubble trigger, probe weather, date and time, ground altitude under objects placed above ground,
 // density-altitude and gate-number displays, creation answers and refused creations.
 #include "app/FSProcess.h"
+#include "app/HandlerSupport.h"
 #include "app/Program.h"
 #include "app/Settings.h"
 #include "guidance/GateNumberBox.h"
@@ -315,14 +316,15 @@ TEST_F(ProbeWeatherTest, TheProbeKeepsTheWeather)
     EXPECT_EQ(log.Lines(), std::vector<std::string>{});
 }
 
+// Once per answer of the simulator: the line goes through the peer limiter, its repeats counted.
 TEST_F(ProbeWeatherTest, AnUnknownProbeIsReported)
 {
-    for (DWORD id : {DWORD{0}, Probe().GetObjectId() + 100}) {
-        log.Clear();
-        SendWeather(id, {90, 5, 9000, 2, 20, 1013});
-        EXPECT_EQ(log.Lines(), std::vector<std::string>{
-                                   "ERROR VELK.FSLOOP : Environmental Data Probe Handling: EDP not found in list!"});
-    }
+    for (DWORD id : {DWORD{0}, Probe().GetObjectId() + 100}) SendWeather(id, {90, 5, 9000, 2, 20, 1013});
+    program::CloseLogWindows(true);
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                               "ERROR VELK.FSLOOP : Environmental Data Probe Handling: EDP not found in list!",
+                               "ERROR VELK.FSLOOP : Environmental Data Probe Handling: EDP not found in list! ... "
+                               "repeated 1 more time"}));
     EXPECT_EQ(Probe().GetWindDirection(), -1);
 }
 
@@ -796,7 +798,7 @@ TEST_F(ObjectDataTest, ARefusedCreationWithoutItsObject)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         log.Clear();
-        program::Flags().simulatorErrors.clear();  // each row on its own: no line is a repeat
+        program::Flags().peerLines.Reset();  // each row on its own: no line is a repeat
         if (row.mapped) Queue().MapRequest(9, 777);
         Queue().SetLastRequestId(777);
         FSProcess::OnCreateObjectFailed(9);

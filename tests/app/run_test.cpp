@@ -1,6 +1,7 @@
 // The run phase against the in-process simulator: connection, registrations in their order, the loop
 // until the simulator quits, the shutdown; the failed connection; the watchdog's stop and its process test.
 #include "app/FSProcess.h"
+#include "app/HandlerSupport.h"
 #include "app/Program.h"
 #include "app/Settings.h"
 #include "foundation/GeoMath.h"
@@ -115,6 +116,48 @@ TEST_F(RunTest, ExternalModeRunsUntilTheSimulatorQuits)
     EXPECT_EQ(Parts().customCommands, nullptr);
     EXPECT_NE(Parts().settings, nullptr);
     EXPECT_EQ(program::Sim().GetHandle(), nullptr);
+}
+
+// What the log's limiters count is written by the dispatch loop once their window has ended (external
+// mode has no once-a-second tick), and at the latest before the shutdown's lines, so the log still ends
+// with "Cleaning up Memory..." and the lines after it ("Terminate VELK." follows when WinMain ends).
+TEST_F(RunTest, TheLogsCountsAreWrittenByTheLoopOrBeforeTheShutdown)
+{
+    const std::string counted = "WARN VELK.FSLOOP : [API::STANDINFORM] No stand 'XVLK:GATE_Q' #77: nothing selected";
+    const struct {
+        const char* name;
+        DWORD quitAfter;
+        std::vector<std::string> order;
+    } rows[] = {
+        {"quit within the window", 50,
+         {"INFO VELK.FSLOOP : VELK disconnected from Simulator!", counted + " ... repeated 2 more times",
+          "DEBUG VELK.FSPROCESS : Cleaning up Memory..."}},
+        {"quit after it", 12000,
+         {counted + " ... repeated 2 more times", "INFO VELK.FSLOOP : VELK disconnected from Simulator!",
+          "DEBUG VELK.FSPROCESS : Cleaning up Memory..."}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Flags().Reset();
+        log.Clear();
+        MakeComponents();
+        sim.ServeInProcess();
+        for (int i = 0; i < 3; ++i)
+            program::PeerLog(log4cpp::Priority::WARN, "[API::STANDINFORM] No stand 'XVLK:GATE_Q' #77: nothing selected");
+        QuitAfter(row.quitAfter);
+        FSProcess::Run();
+        DeleteTimerQueueTimer(nullptr, quitTimer_, INVALID_HANDLE_VALUE);
+        quitTimer_ = nullptr;
+        EXPECT_TRUE(log.InOrder(row.order));
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+                  (std::vector<std::string>{"DEBUG VELK.FSPROCESS : Cleaning up Memory...",
+                                            "DEBUG VELK.FSPROCESS : Removing Top-Menu structure...",
+                                            "DEBUG VELK.FSPROCESS : Closing Connection to FS."}))
+            << ::testing::PrintToString(lines);
+        testsupport::ClearProgramParts();
+    }
 }
 
 // With objects the menus, hotkeys and definitions are registered; with the primary hotkey disabled the

@@ -704,12 +704,14 @@ TEST(OrvaneRun, SlipsInAPlacementFileAreLoggedWithFileAndLine)
     Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, false);
     EXPECT_EQ(orvane.Wait(), 0);
     const std::string log = root.Log();
-    const std::string mine = "'C:\\ProgramData\\Quorvath\\VELK\\xml\\Mine.xml'";
+    // The log file writes a backslash as two.
+    const std::string mine = "'C:\\\\ProgramData\\\\Quorvath\\\\VELK\\\\xml\\\\Mine.xml'";
     for (const std::string& line :
          {"WARN VELK.XML : " + mine + " line 3: SimObject 'Lamp': Lat='48.1OO30' has text after its number! Read as 48.1.",
           "WARN VELK.XML : " + mine + " line 3: SimObject 'Lamp': Hdg='2a40' has text after its number! Read as 2.",
           "WARN VELK.XML : " + mine + " line 6: unknown element 'Modell' in 'SimObject' is ignored!",
-          std::string("ERROR VELK.XML : Failed to load file 'C:\\ProgramData\\Quorvath\\VELK\\xml\\Broken.xml' (line 2: "
+          std::string("ERROR VELK.XML : Failed to load file "
+                      "'C:\\\\ProgramData\\\\Quorvath\\\\VELK\\\\xml\\\\Broken.xml' (line 2: "
                       "XML_ERROR_MISMATCHED_ELEMENT")})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }

@@ -7,6 +7,7 @@
 #include "jetway/JetwayControl.h"
 
 #include "aircraft/UserAircraft.h"
+#include "foundation/RepeatLimiter.h"
 #include "foundation/Units.h"
 #include "jetway/AIMonitor.h"
 #include "jetway/core/JetwayCodec.h"
@@ -337,6 +338,35 @@ TEST_F(JetwayControlTest, JetwaysThatCannotBeOperatedAreRefused)
         EXPECT_EQ(0u, events[0].data);
         EXPECT_EQ(0u, handler.GetPendingDoorCount());
     }
+}
+
+// With the program's limiters: the missing jetway.cfg, the program's own file, is written however full
+// the peers' window is, and its repeats are counted; a door an API client names goes through the peers'
+// limiter, while the menu's (the user at the keyboard) is written every time.
+TEST_F(JetwayControlTest, OwnLinesAreLimitedByTheirOwnTextAndApiDoorsByThePeersWindow)
+{
+    RepeatLimiter own(RepeatLimiter::kEveryText), peer(RepeatLimiter::kPeerRoom);
+    control->SetLineLimiters(&own, &peer);
+    std::vector<RepeatLimiter::Line> ignored;
+    for (size_t i = 0; i < RepeatLimiter::kPeerRoom; ++i)
+        peer.Take("[API::TRIGGER] Could not find the requested Jetway with ID [" + std::to_string(i) + "]!", 300, ignored);
+    log.Clear();
+
+    SimObject noConfig = JetwayObject(kOtherId);
+    noConfig.GetCurrentModel()->GetJetway()->SetConfig(false);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(control->OperateJetwayForUser(noConfig, "1L", kSourceApiActive, true,
+                                                                          Override().data(), false));
+    AddDoor();
+    for (int32_t source : {kSourceApiActive, kSourceApiActive, kSourceMenu, kSourceMenu})
+        EXPECT_FALSE(control->OperateJetwayForUser(Object(), "3R", source, false, nullptr, false));
+    WriteClosedWindow(*log.category(), own, true);
+    const std::vector<std::string> expected = {
+        kNoConfig,
+        "ERROR [JETWAY CONTROL SYSTEM] Jetway [2345]: the aircraft has no door '3R'!",
+        "ERROR [JETWAY CONTROL SYSTEM] Jetway [2345]: the aircraft has no door '3R'!",
+        std::string(kNoConfig) + " ... repeated 2 more times",
+    };
+    EXPECT_EQ(log.Lines(), expected);
 }
 
 TEST_F(JetwayControlTest, UnreachableDoorIsNotQueuedAndApiHearsNoSolution)

@@ -148,6 +148,12 @@ TEST(PlacementDocument, SlipsAreLoggedWithFileAndLine)
          {file + "2: SimObject 'A': Hdg='2a40' has text after its number! Read as 2.",
           file + "2: SimObject 'A': Alt='12.5ft#AGL' has text after its number! Read as 12.5."},
          1, 2, 12.5},
+        {"the slip's text is cut to 64 bytes, not escaped (the log file escapes it once)",
+         "<SimObject Name=\"A\"><Placement Lat=\"48.1\\x0A" + std::string(70, 'z') +
+             "\" Lon=\"8.5\" Alt=\"0\" Hdg=\"90\"/>" + model + "</SimObject>",
+         {file + "2: SimObject 'A': Lat='" + ("48.1\\x0A" + std::string(70, 'z')).substr(0, 64) +
+          "' has text after its number! Read as 48.1."},
+         48.1, 90, 0},
         {"blanks after a number are no slip",
          "<SimObject Name=\"A\"><Placement Lat=\" 1 \" Lon=\"2\" Alt=\"3 #AGL\" Hdg=\"4\t\"/>" + model + "</SimObject>",
          {}, 1, 4, 3},
