@@ -445,10 +445,15 @@ TEST_F(MainMenuTest, AnEmptyMenuFallsBackAndALoneStandLineOpensTheStandsPage)
         EXPECT_EQ(row.built, FSProcess::BuildTriggerObjectMenu(row.request));
         EXPECT_EQ(row.requestAfter, Flags().lastMainMenuRequest);
         const std::vector<std::string>& lines = program::TriggerMenu().GetLineTexts();
-        if (row.built) EXPECT_EQ(row.firstLine, lines.empty() ? "" : lines.front()) << ::testing::PrintToString(lines);
+        if (row.built) {
+            EXPECT_EQ(row.firstLine, lines.empty() ? "" : lines.front()) << ::testing::PrintToString(lines);
+        }
         const auto shown = sim.OpenMenu();
-        if (row.built) EXPECT_FALSE(shown.has_value());
-        else EXPECT_TRUE(shown.has_value() && shown->title == "VELK Stand Operations");
+        if (row.built) {
+            EXPECT_FALSE(shown.has_value());
+        } else {
+            EXPECT_TRUE(shown.has_value() && shown->title == "VELK Stand Operations");
+        }
     }
 }
 
