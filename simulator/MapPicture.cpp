@@ -639,13 +639,15 @@ private:
                 for (size_t i = 0; i < shapes.size() && (met == 0 || !best || met < fewest); ++i)
                     met += shapeBounds_[shapes[i]].Overlaps(box) && ShapeMeetsBox(shapes_[shapes[i]], box);
                 if (met == 0) {
-                    const auto [from, to] = Leader(x, y, reachPx, box);
+                    const std::pair<MapPoint, MapPoint> leader = Leader(x, y, reachPx, box);
                     auto crosses = [&](const std::pair<MapPoint, MapPoint>& l) {
                         return SegmentMeetsBox(l.first, l.second, box);
                     };
+                    auto crossesLabel = [&](size_t i) {
+                        return SegmentMeetsBox(leader.first, leader.second, labels_[i]);
+                    };
                     if (std::none_of(leaders_.begin(), leaders_.end(), crosses) &&
-                        (ring == 0 || std::none_of(labels.begin(), labels.end(),
-                                                   [&](size_t i) { return SegmentMeetsBox(from, to, labels_[i]); })))
+                        (ring == 0 || std::none_of(labels.begin(), labels.end(), crossesLabel)))
                         return {box, ring, true};
                     if (!free) free = Place{box, ring, true};
                 }
