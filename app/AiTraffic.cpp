@@ -235,7 +235,7 @@ void ReleaseVanishedJetway(AIMonitor& monitor, AIObject& ai, SimObject& object, 
         ai.ReleaseDoorOfJetway(static_cast<int32_t>(jetwayId));
         program::WriteRestPose(object, *jetway);
         if (Parts().linkedObjectHandler) Parts().linkedObjectHandler->MoveParts(&object);
-        if (Jetway* marked = ModelJetway(object, object.HasMultipleModels() ? 1 : 0)) marked->SetDocked(false);
+        if (Jetway* marked = ModelJetway(object, object.MovingJetwayModel())) marked->SetDocked(false);
         FreeStand(object);
         if (object.HasMultipleModels()) SwapToStatic(object, aiId, skipStaticSwitch);
         return;

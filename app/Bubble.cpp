@@ -319,7 +319,7 @@ void PlaceCreatedObject(uint32_t slot, SimObject* jetway, DWORD objectId)
     if (!jetway || !parts.linkedObjectHandler) return;
     LinkedSimObject* part = parts.linkedObjectHandler->SetPartId(slot, jetway, objectId);
     if (!part) return;
-    SimObjectModel* model = jetway->GetModel(jetway->HasMultipleModels() ? 1 : 0);
+    SimObjectModel* model = jetway->GetModel(jetway->MovingJetwayModel());
     if (!model) return;
     Jetway& record = *model->GetJetway();
     record.SetDataValues4(jetway->GetLatitude(), jetway->GetLongitude(), jetway->GetAltitude(), jetway->GetHeading());

@@ -20,7 +20,13 @@ namespace program {
 namespace {
 constexpr double kDefaultTriggerRange = 12000.0;
 constexpr DWORD kCreationFinished = 1;
+
+// A stand as the docking lines name it: "XVLK GATE_B 22".
+std::string StandName(const StandData& stand)
+{
+    return stand.GetAirportIcao() + " " + stand.GetGateName() + " " + std::to_string(stand.GetParkingNumber());
 }
+}  // namespace
 
 bool IsDebugMode()
 {
@@ -123,8 +129,7 @@ void SayNoJetwayServes(const std::string& tag, const std::string& aircraft, cons
     std::string doorList, indexList;
     for (const std::string& door : doors) doorList += (doorList.empty() ? "" : ", ") + door;
     for (int32_t index : multiIndices) indexList += (indexList.empty() ? "" : ", ") + std::to_string(index);
-    const std::string standName =
-        stand.GetAirportIcao() + " " + stand.GetGateName() + " " + std::to_string(stand.GetParkingNumber());
+    const std::string standName = StandName(stand);
     if (!Flags().unservedDockings.insert(aircraft + "|" + doorList + "|" + standName).second) return;
     LoopLog().info("%s No jetway of stand %s can serve a door of %s (doors %s; jetway MultiIndex %s): nothing "
                    "docks. A stand's only jetway serves door 2L; of several, each serves the door of its "
@@ -135,8 +140,7 @@ void SayNoJetwayServes(const std::string& tag, const std::string& aircraft, cons
 void SayJetwayCannotReach(const std::string& tag, const std::string& aircraft, const StandData& stand,
                           const std::string& jetway, const std::string& door)
 {
-    const std::string standName =
-        stand.GetAirportIcao() + " " + stand.GetGateName() + " " + std::to_string(stand.GetParkingNumber());
+    const std::string standName = StandName(stand);
     // "reach|" keeps these keys apart from those of the line above.
     if (!Flags().unservedDockings.insert("reach|" + aircraft + "|" + standName + "|" + jetway + "|" + door).second)
         return;

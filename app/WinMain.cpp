@@ -35,7 +35,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include <log4cpp/Category.hh>
@@ -93,11 +92,11 @@ void SayWhyItEnded(const std::string& why)
 // from, so that a simulator listening in another root shows.
 std::string WhereNoSimulatorListens()
 {
-    const char* fromEnvironment = std::getenv("VELK_MACHINE_ROOT");
-    const bool set = fromEnvironment != nullptr && *fromEnvironment != '\0';
     return "nothing listens at " + platform::simconnect::SocketPath().string() + " (machine root " +
            platform::MachineRoot().string() +
-           (set ? ", from VELK_MACHINE_ROOT" : ", the default: VELK_MACHINE_ROOT is not set") + ")";
+           (platform::MachineRootFromEnvironment() ? ", from VELK_MACHINE_ROOT"
+                                                   : ", the default: VELK_MACHINE_ROOT is not set") +
+           ")";
 }
 
 // Ends the start-up early: the termination line and the log's shutdown.

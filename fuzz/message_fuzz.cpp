@@ -39,23 +39,18 @@ using namespace velk_ids;
 
 namespace {
 
-// Counts the errors logged anywhere; nothing is formatted or written.
-class ErrorCounter : public log4cpp::AppenderSkeleton {
+// Takes the lines logged anywhere and drops them; nothing is formatted or written.
+class DroppingAppender : public log4cpp::AppenderSkeleton {
 public:
-    ErrorCounter() : AppenderSkeleton("fuzz-errors") {}
+    DroppingAppender() : AppenderSkeleton("fuzz-lines") {}
     void close() override {}
     bool requiresLayout() const override { return false; }
     void setLayout(log4cpp::Layout* layout) override { delete layout; }
-    size_t errors = 0;
 
 protected:
-    void _append(const log4cpp::LoggingEvent& event) override
-    {
-        if (event.priority <= log4cpp::Priority::ERROR) ++errors;
-    }
+    void _append(const log4cpp::LoggingEvent&) override {}
 };
 
-ErrorCounter* g_errors = nullptr;
 // Never destroyed: the connection lives as long as the process.
 simulator::Simulator* g_sim = nullptr;
 
@@ -169,12 +164,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const std::filesystem::path root = velk_fuzz::ScratchFolder() / "machine";
     std::filesystem::create_directories(root / "c" / "ProgramData" / "Quorvath" / "VELK");
     setenv("VELK_MACHINE_ROOT", root.c_str(), 1);
-    // Errors are counted, nothing below them is formatted.
+    // Errors go to an appender that drops them, nothing below them is formatted; the peers' lines are
+    // counted by their limiter.
     log4cpp::Category& log = log4cpp::Category::getRoot();
     log.removeAllAppenders();
     log.setPriority(log4cpp::Priority::ERROR);
-    g_errors = new ErrorCounter();
-    log.addAppender(g_errors);
+    log.addAppender(new DroppingAppender());
 
     g_sim = new simulator::Simulator();
     g_sim->ServeInProcess();

@@ -37,7 +37,7 @@ Jetway* LinkedSimObjectHandler::JetwayOf(SimObject* object) {
     if (object == nullptr) {
         return nullptr;
     }
-    SimObjectModel* model = object->GetModel(object->HasMultipleModels() ? 1 : 0);
+    SimObjectModel* model = object->GetModel(object->MovingJetwayModel());
     return model != nullptr ? model->GetJetway() : nullptr;
 }
 

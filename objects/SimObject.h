@@ -69,6 +69,9 @@ public:
     SimObjectModel* GetCurrentModel() { return GetModel(currentModel_); }
     const SimObjectModel* GetCurrentModel() const { return GetModel(currentModel_); }
     bool HasMultipleModels() const { return Models().size() > 1; }
+    // The model whose jetway moves: the second of several models (the first is the jetway's static
+    // part), else the only one.
+    int32_t MovingJetwayModel() const { return HasMultipleModels() ? 1 : 0; }
     // Makes the models one read-only set that copies of this object share; nothing when they are shared
     // already or there are none.
     void ShareModels();

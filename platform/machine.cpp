@@ -38,11 +38,15 @@ bool IsDirectory(const fs::path& path)
 
 }  // namespace
 
+bool MachineRootFromEnvironment()
+{
+    const char* root = std::getenv("VELK_MACHINE_ROOT");
+    return root != nullptr && *root != '\0';
+}
+
 fs::path MachineRoot()
 {
-    if (const char* root = std::getenv("VELK_MACHINE_ROOT"); root != nullptr && *root != '\0') {
-        return Absolute(root);
-    }
+    if (MachineRootFromEnvironment()) return Absolute(std::getenv("VELK_MACHINE_ROOT"));
     fs::path data;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
         data = xdg;

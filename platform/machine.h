@@ -11,6 +11,8 @@ namespace platform {
 
 // VELK_MACHINE_ROOT, or "velk-machine" in $XDG_DATA_HOME (else ~/.local/share). Read at every call.
 std::filesystem::path MachineRoot();
+// Whether MachineRoot() comes from VELK_MACHINE_ROOT (else it is the default folder).
+bool MachineRootFromEnvironment();
 
 // Maps an existing file or folder: drive "X:" is the root's subfolder "x", "\" and "/" both separate,
 // doubled separators collapse, "." and ".." are resolved on the text, a path without a drive is taken

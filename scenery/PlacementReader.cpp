@@ -338,79 +338,122 @@ enum class Element : uint8_t {
     GroundPolygonShift, VariableDrivenRotation, ConditionalVisibility, ControllableAnimation,
     TriggerableAnimation, TriggerableVisibility, RandomizedVisibility,
 };
+static_assert(static_cast<unsigned>(Element::RandomizedVisibility) < 64, "an element set has 64 bits");
 
-struct ElementName {
+// A name and what it stands for, in the tables below.
+template <class Kind>
+struct KnownName {
     const char* name;
-    Element element;
+    Kind kind;
 };
 
-// Candidates share the name's first letter, so the compare starts after it.
-Element MatchAfterFirst(const char* name, std::initializer_list<ElementName> candidates)
+// Whether two names are the same; compared here, since most names are a few letters long and a file has
+// millions of elements and attributes.
+bool SameName(const char* a, const char* b)
 {
-    for (const ElementName& candidate : candidates) {
-        if (std::strcmp(name + 1, candidate.name + 1) == 0) return candidate.element;
+    for (; *a == *b; ++a, ++b) {
+        if (*a == '\0') return true;
     }
-    return Element::Other;
+    return false;
+}
+
+// Candidates share the name's first letter, so the compare starts after it. Each letter's candidates are
+// a table of their own, made once.
+template <class Kind, size_t N>
+Kind KindAfterFirst(const char* name, const KnownName<Kind> (&candidates)[N])
+{
+    for (const KnownName<Kind>& candidate : candidates) {
+        if (SameName(name + 1, candidate.name + 1)) return candidate.kind;
+    }
+    return Kind::Other;
+}
+
+// A set of elements or of attributes, one bit each.
+using NameSet = uint64_t;
+
+template <class Kind>
+constexpr NameSet Set(std::initializer_list<Kind> kinds)
+{
+    NameSet set = 0;
+    for (Kind kind : kinds) set |= NameSet{1} << static_cast<unsigned>(kind);
+    return set;
+}
+
+// No set holds Other.
+template <class Kind>
+constexpr bool Holds(NameSet set, Kind kind)
+{
+    return (set & (NameSet{1} << static_cast<unsigned>(kind))) != 0;
 }
 
 Element ElementOf(const char* name)
 {
     using E = Element;
     switch (name[0]) {
-    case 'C':
-        return MatchAfterFirst(name, {{"Condition", E::Condition},
-                                      {"ConditionalVisibility", E::ConditionalVisibility},
-                                      {"ControllableAnimation", E::ControllableAnimation}});
-    case 'D':
-        return MatchAfterFirst(name, {{"Debug", E::Debug},
-                                      {"DebugTape", E::DebugTape},
-                                      {"DensityAltitudeDisplay", E::DensityAltitudeDisplay}});
-    case 'E': return MatchAfterFirst(name, {{"EnvironmentalDataProbe", E::Probe}});
-    case 'G':
-        return MatchAfterFirst(name, {{"Group", E::Group}, {"GroundPolygonShift", E::GroundPolygonShift}});
-    case 'J': return MatchAfterFirst(name, {{"Jetway", E::Jetway}});
-    case 'M': return MatchAfterFirst(name, {{"Model", E::Model}});
-    case 'P': return MatchAfterFirst(name, {{"Placement", E::Placement}});
-    case 'R': return MatchAfterFirst(name, {{"RandomizedVisibility", E::RandomizedVisibility}});
-    case 'S':
-        return MatchAfterFirst(name, {{"SimObject", E::SimObject},
-                                      {"Stand", E::Stand},
-                                      {"SimBubbleUpdateProtectionZone", E::ProtectionZone},
-                                      {"Stop", E::Stop},
-                                      {"Sound", E::Sound}});
-    case 'T':
-        return MatchAfterFirst(name, {{"TargetSim", E::TargetSim},
-                                      {"TriggerableAnimation", E::TriggerableAnimation},
-                                      {"TriggerableVisibility", E::TriggerableVisibility}});
-    case 'V':
-        return MatchAfterFirst(name, {{"VELK", E::Velk},
-                                      {"VDGS", E::Vdgs},
-                                      {"VariableDrivenRotation", E::VariableDrivenRotation}});
+    case 'C': {
+        static constexpr KnownName<E> kC[] = {{"Condition", E::Condition},
+                                              {"ConditionalVisibility", E::ConditionalVisibility},
+                                              {"ControllableAnimation", E::ControllableAnimation}};
+        return KindAfterFirst(name, kC);
+    }
+    case 'D': {
+        static constexpr KnownName<E> kD[] = {
+            {"Debug", E::Debug}, {"DebugTape", E::DebugTape}, {"DensityAltitudeDisplay", E::DensityAltitudeDisplay}};
+        return KindAfterFirst(name, kD);
+    }
+    case 'E': {
+        static constexpr KnownName<E> kE[] = {{"EnvironmentalDataProbe", E::Probe}};
+        return KindAfterFirst(name, kE);
+    }
+    case 'G': {
+        static constexpr KnownName<E> kG[] = {{"Group", E::Group}, {"GroundPolygonShift", E::GroundPolygonShift}};
+        return KindAfterFirst(name, kG);
+    }
+    case 'J': {
+        static constexpr KnownName<E> kJ[] = {{"Jetway", E::Jetway}};
+        return KindAfterFirst(name, kJ);
+    }
+    case 'M': {
+        static constexpr KnownName<E> kM[] = {{"Model", E::Model}};
+        return KindAfterFirst(name, kM);
+    }
+    case 'P': {
+        static constexpr KnownName<E> kP[] = {{"Placement", E::Placement}};
+        return KindAfterFirst(name, kP);
+    }
+    case 'R': {
+        static constexpr KnownName<E> kR[] = {{"RandomizedVisibility", E::RandomizedVisibility}};
+        return KindAfterFirst(name, kR);
+    }
+    case 'S': {
+        static constexpr KnownName<E> kS[] = {{"SimObject", E::SimObject},
+                                              {"Stand", E::Stand},
+                                              {"SimBubbleUpdateProtectionZone", E::ProtectionZone},
+                                              {"Stop", E::Stop},
+                                              {"Sound", E::Sound}};
+        return KindAfterFirst(name, kS);
+    }
+    case 'T': {
+        static constexpr KnownName<E> kT[] = {{"TargetSim", E::TargetSim},
+                                              {"TriggerableAnimation", E::TriggerableAnimation},
+                                              {"TriggerableVisibility", E::TriggerableVisibility}};
+        return KindAfterFirst(name, kT);
+    }
+    case 'V': {
+        static constexpr KnownName<E> kV[] = {
+            {"VELK", E::Velk}, {"VDGS", E::Vdgs}, {"VariableDrivenRotation", E::VariableDrivenRotation}};
+        return KindAfterFirst(name, kV);
+    }
     default: return E::Other;
     }
 }
 
-using ElementSet = uint32_t;
-
-constexpr ElementSet Set(std::initializer_list<Element> elements)
-{
-    ElementSet set = 0;
-    for (Element element : elements) set |= ElementSet{1} << static_cast<unsigned>(element);
-    return set;
-}
-
-// No set holds Element::Other.
-constexpr bool Holds(ElementSet set, Element element)
-{
-    return (set & (ElementSet{1} << static_cast<unsigned>(element))) != 0;
-}
-
-constexpr ElementSet kFeatureElements =
+constexpr NameSet kFeatureElements =
     Set({Element::GroundPolygonShift, Element::VariableDrivenRotation, Element::ConditionalVisibility,
          Element::ControllableAnimation, Element::TriggerableAnimation, Element::TriggerableVisibility,
          Element::RandomizedVisibility});
 
-ElementSet ChildrenOf(Element parent)
+NameSet ChildrenOf(Element parent)
 {
     using E = Element;
     switch (parent) {
@@ -438,32 +481,7 @@ enum class Attribute : uint8_t {
     PickProbabilityInPercent, SceneryPath, ShiftAltitude, SimTitle, StartKF, StaticSimTitle, SyncStateWith,
     ThresholdAltitudeAGL, TimeParam, Timer, UseEyePoint, Value, Variable, VisibleOnLoad,
 };
-
-struct AttributeName {
-    const char* name;
-    Attribute attribute;
-};
-
-// Whether two names are the same; compared here, since most names are a few letters long and a file has
-// millions of attributes.
-bool SameName(const char* a, const char* b)
-{
-    for (; *a == *b; ++a, ++b) {
-        if (*a == '\0') return true;
-    }
-    return false;
-}
-
-// Candidates share the name's first letter, so the compare starts after it. Each letter's candidates are
-// a table of their own, made once.
-template <size_t N>
-Attribute AttributeAfterFirst(const char* name, const AttributeName (&candidates)[N])
-{
-    for (const AttributeName& candidate : candidates) {
-        if (SameName(name + 1, candidate.name + 1)) return candidate.attribute;
-    }
-    return Attribute::Other;
-}
+static_assert(static_cast<unsigned>(Attribute::VisibleOnLoad) < 64, "an attribute set has 64 bits");
 
 // The placement's four come first among their letter: every object has them.
 Attribute AttributeOf(const char* name)
@@ -471,121 +489,106 @@ Attribute AttributeOf(const char* name)
     using A = Attribute;
     switch (name[0]) {
     case 'A': {
-        static constexpr AttributeName kA[] = {
+        static constexpr KnownName<A> kA[] = {
             {"Alt", A::Alt},           {"Action", A::Action},
             {"Activation", A::Activation}, {"AfcadGateName", A::AfcadGateName},
             {"AfcadICAO", A::AfcadIcao},   {"AfcadParkingNumber", A::AfcadParkingNumber},
             {"AircraftTypes", A::AircraftTypes}, {"Animated", A::Animated},
             {"Axis", A::Axis},         {"Azimuth", A::Azimuth}};
-        return AttributeAfterFirst(name, kA);
+        return KindAfterFirst(name, kA);
     }
     case 'C': {
-        static constexpr AttributeName kC[] = {{"CaptureDistance", A::CaptureDistance},
+        static constexpr KnownName<A> kC[] = {{"CaptureDistance", A::CaptureDistance},
                                                {"ClientList", A::ClientList},
                                                {"CustomDesignator", A::CustomDesignator}};
-        return AttributeAfterFirst(name, kC);
+        return KindAfterFirst(name, kC);
     }
     case 'D': {
-        static constexpr AttributeName kD[] = {
+        static constexpr KnownName<A> kD[] = {
             {"Distance", A::Distance}, {"DistanceUnit", A::DistanceUnit}, {"Duration", A::Duration}};
-        return AttributeAfterFirst(name, kD);
+        return KindAfterFirst(name, kD);
     }
     case 'E': {
-        static constexpr AttributeName kE[] = {{"Elevation", A::Elevation}, {"EndKF", A::EndKF}};
-        return AttributeAfterFirst(name, kE);
+        static constexpr KnownName<A> kE[] = {{"Elevation", A::Elevation}, {"EndKF", A::EndKF}};
+        return KindAfterFirst(name, kE);
     }
     case 'F': {
-        static constexpr AttributeName kF[] = {{"FileName", A::FileName}, {"FlipNormal", A::FlipNormal}};
-        return AttributeAfterFirst(name, kF);
+        static constexpr KnownName<A> kF[] = {{"FileName", A::FileName}, {"FlipNormal", A::FlipNormal}};
+        return KindAfterFirst(name, kF);
     }
     case 'H': {
-        static constexpr AttributeName kH[] = {{"Hdg", A::Hdg}};
-        return AttributeAfterFirst(name, kH);
+        static constexpr KnownName<A> kH[] = {{"Hdg", A::Hdg}};
+        return KindAfterFirst(name, kH);
     }
     case 'I': {
-        static constexpr AttributeName kI[] = {{"ID", A::Id},
+        static constexpr KnownName<A> kI[] = {{"ID", A::Id},
                                                {"IgnoreRadiusFilter", A::IgnoreRadiusFilter},
                                                {"InitialState", A::InitialState},
                                                {"Input", A::Input}};
-        return AttributeAfterFirst(name, kI);
+        return KindAfterFirst(name, kI);
     }
     case 'K': {
-        static constexpr AttributeName kK[] = {{"KeyframeData", A::KeyframeData}};
-        return AttributeAfterFirst(name, kK);
+        static constexpr KnownName<A> kK[] = {{"KeyframeData", A::KeyframeData}};
+        return KindAfterFirst(name, kK);
     }
     case 'L': {
-        static constexpr AttributeName kL[] = {
+        static constexpr KnownName<A> kL[] = {
             {"Lat", A::Lat},   {"Lon", A::Lon},   {"LateralOffset", A::LateralOffset},
             {"LogicExpression", A::LogicExpression}, {"Loop", A::Loop},
             {"LowVisibilityThreshold", A::LowVisibilityThreshold}};
-        return AttributeAfterFirst(name, kL);
+        return KindAfterFirst(name, kL);
     }
     case 'M': {
-        static constexpr AttributeName kM[] = {{"MaxDistance", A::MaxDistance},
+        static constexpr KnownName<A> kM[] = {{"MaxDistance", A::MaxDistance},
                                                {"MinDistance", A::MinDistance},
                                                {"Mode", A::Mode},
                                                {"MultiIndex", A::MultiIndex}};
-        return AttributeAfterFirst(name, kM);
+        return KindAfterFirst(name, kM);
     }
     case 'N': {
-        static constexpr AttributeName kN[] = {{"Name", A::Name}};
-        return AttributeAfterFirst(name, kN);
+        static constexpr KnownName<A> kN[] = {{"Name", A::Name}};
+        return KindAfterFirst(name, kN);
     }
     case 'O': {
-        static constexpr AttributeName kO[] = {{"Offset", A::Offset}};
-        return AttributeAfterFirst(name, kO);
+        static constexpr KnownName<A> kO[] = {{"Offset", A::Offset}};
+        return KindAfterFirst(name, kO);
     }
     case 'P': {
-        static constexpr AttributeName kP[] = {{"PickProbabilityInPercent", A::PickProbabilityInPercent}};
-        return AttributeAfterFirst(name, kP);
+        static constexpr KnownName<A> kP[] = {{"PickProbabilityInPercent", A::PickProbabilityInPercent}};
+        return KindAfterFirst(name, kP);
     }
     case 'S': {
-        static constexpr AttributeName kS[] = {
+        static constexpr KnownName<A> kS[] = {
             {"SimTitle", A::SimTitle},       {"StaticSimTitle", A::StaticSimTitle},
             {"SceneryPath", A::SceneryPath}, {"ShiftAltitude", A::ShiftAltitude},
             {"StartKF", A::StartKF},         {"SyncStateWith", A::SyncStateWith}};
-        return AttributeAfterFirst(name, kS);
+        return KindAfterFirst(name, kS);
     }
     case 'T': {
-        static constexpr AttributeName kT[] = {
+        static constexpr KnownName<A> kT[] = {
             {"ThresholdAltitudeAGL", A::ThresholdAltitudeAGL}, {"TimeParam", A::TimeParam}, {"Timer", A::Timer}};
-        return AttributeAfterFirst(name, kT);
+        return KindAfterFirst(name, kT);
     }
     case 'U': {
-        static constexpr AttributeName kU[] = {{"UseEyePoint", A::UseEyePoint}};
-        return AttributeAfterFirst(name, kU);
+        static constexpr KnownName<A> kU[] = {{"UseEyePoint", A::UseEyePoint}};
+        return KindAfterFirst(name, kU);
     }
     case 'V': {
-        static constexpr AttributeName kV[] = {
+        static constexpr KnownName<A> kV[] = {
             {"Value", A::Value}, {"Variable", A::Variable}, {"VisibleOnLoad", A::VisibleOnLoad}};
-        return AttributeAfterFirst(name, kV);
+        return KindAfterFirst(name, kV);
     }
     default: return A::Other;
     }
 }
 
-using AttributeSet = uint64_t;
-
-constexpr AttributeSet Set(std::initializer_list<Attribute> attributes)
-{
-    AttributeSet set = 0;
-    for (Attribute attribute : attributes) set |= AttributeSet{1} << static_cast<unsigned>(attribute);
-    return set;
-}
-
-// No set holds Attribute::Other.
-constexpr bool Holds(AttributeSet set, Attribute attribute)
-{
-    return (set & (AttributeSet{1} << static_cast<unsigned>(attribute))) != 0;
-}
-
 // A condition's own attributes; a ConditionalVisibility without Condition children is read as one.
-constexpr AttributeSet kConditionAttributes =
+constexpr NameSet kConditionAttributes =
     Set({Attribute::Variable, Attribute::Id, Attribute::Value, Attribute::UseEyePoint, Attribute::FlipNormal,
          Attribute::Elevation, Attribute::Azimuth, Attribute::Offset});
 
 // The attributes the reader reads on an element; a TargetSim names a title only in a Model.
-AttributeSet AttributesOf(Element element, Element parent)
+NameSet AttributesOf(Element element, Element parent)
 {
     using A = Attribute;
     using E = Element;
@@ -623,7 +626,7 @@ AttributeSet AttributesOf(Element element, Element parent)
 void WarnUnknownNames(const XMLElement* element, Element kind, Element parent, const std::string& path)
 {
     if (kind == Element::Debug) return;
-    const AttributeSet knownAttributes = AttributesOf(kind, parent);
+    const NameSet knownAttributes = AttributesOf(kind, parent);
     for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
         const char* const name = a->Name();
         if (!Holds(knownAttributes, AttributeOf(name))) {
@@ -631,7 +634,7 @@ void WarnUnknownNames(const XMLElement* element, Element kind, Element parent, c
                        Shown(name).c_str(), element->Name());
         }
     }
-    const ElementSet knownChildren = ChildrenOf(kind);
+    const NameSet knownChildren = ChildrenOf(kind);
     for (const XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
         const char* const name = child->Name();
         const Element childKind = ElementOf(name);

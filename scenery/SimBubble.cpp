@@ -341,7 +341,7 @@ void SimBubble::PrepareSounds(SimObject& object)
 
 void SimBubble::ReadJetwayConfig(SimObject& object)
 {
-    const int32_t m = MovingJetwayModel(object);
+    const int32_t m = object.MovingJetwayModel();
     SimObjectModel* model = object.GetModel(m);
     const SimObjectModel* titled = m == 1 ? model : object.GetCurrentModel();
     if (model == nullptr || titled == nullptr) {

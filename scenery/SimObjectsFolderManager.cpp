@@ -674,7 +674,7 @@ void SimObjectsFolderManager::CheckModels(SimObjectList& objects)
                 missing.emplace_back(object, m);
                 // The title the file wrote, while it is still the model's: the sim bubble sees the missing
                 // object's and reads no "jetway.cfg" for it.
-                if (object->HasObjectFeature(FeatureJetway) && m == MovingJetwayModel(*object)) {
+                if (object->HasObjectFeature(FeatureJetway) && m == object->MovingJetwayModel()) {
                     log_.warn("%s cannot be moved: its Model '%s' is not in SimObjects!",
                               JetwayWhere(*object).c_str(), title.c_str());
                 }
@@ -692,15 +692,10 @@ void SimObjectsFolderManager::CheckModels(SimObjectList& objects)
     for (const auto& [object, m] : missing) object->GetSharedModel(m)->SetSimTitle(kMissingObjectTitle);
 }
 
-int32_t MovingJetwayModel(const SimObject& object)
-{
-    return object.HasMultipleModels() ? 1 : 0;
-}
-
 std::string JetwayWhere(const SimObject& object)
 {
     std::string where = "Jetway SimObject '" + object.GetNameSuffix() + "'";
-    const SimObjectModel* model = object.GetModel(MovingJetwayModel(object));
+    const SimObjectModel* model = object.GetModel(object.MovingJetwayModel());
     if (const std::string* file = model != nullptr ? model->GetJetwayFile() : nullptr) {
         where += " ('" + *file + "' line " + std::to_string(model->GetJetwayLine()) + ")";
     }

@@ -27,9 +27,6 @@ class SimObject;
 class SimObjectList;
 class SoundEngine;
 
-// The model of a jetway object whose jetway moves, as the sim bubble reads its configuration: the second of
-// several models (the first is its static part), else the only one.
-int32_t MovingJetwayModel(const SimObject& object);
 // "Jetway SimObject 'B31 Jetway' ('C:\...\XVLK_PierB.xml' line 12)": the jetway as its placement file
 // wrote it (the file left out for a jetway of no file), for the lines that say why it cannot move.
 std::string JetwayWhere(const SimObject& object);
