@@ -377,7 +377,7 @@ private:
             const MapKind kind = scene_.items[drawn_[slot]].kind;
             return kind == MapKind::UserAircraft || kind == MapKind::AiAircraft;
         };
-        close_view_ = close;
+        closeView_ = close;
         shapes_.clear();
         shapeBounds_.clear();
         labels_.clear();
@@ -427,7 +427,7 @@ private:
         const double h = frame.headingDeg * std::numbers::pi / 180, c = std::cos(h), s = std::sin(h);
         for (MapPoint& p : points) p = {frame.x + p.x * c - p.y * s, frame.y + p.x * s + p.y * c};
         shapeBounds_.push_back(BoundsOf(points));
-        shapes_.push_back({frame.id, frame.kind, role, close_view_, closed, std::move(points)});
+        shapes_.push_back({frame.id, frame.kind, role, closeView_, closed, std::move(points)});
     }
 
     static std::vector<MapPoint> Corners(const MapBox& b)
@@ -678,7 +678,7 @@ private:
                              2 * kLabelHaloPx;
         const double height = kLabelAscentPx + kLabelDescentPx + (text.empty() ? 0 : kLabelLineH);
         const Place place = PlaceBox(x, y, reachPx, width, height, bounds);
-        if (!place.free && !close_view_) {
+        if (!place.free && !closeView_) {
             const std::string number = std::to_string(keys_.size() + 1);
             keys_.push_back(number + "  " + label + (text.empty() ? "" : " (" + text + ")"));
             const double numberWidth = kLabelCharW * static_cast<double>(number.size()) + 2 * kLabelHaloPx;
@@ -704,9 +704,9 @@ private:
         }
         if (layout_)
             layout_->labels.push_back(
-                {item.id, line, close_view_, std::strcmp(klass, "key-number") == 0, leader, {x, y}, box});
+                {item.id, line, closeView_, std::strcmp(klass, "key-number") == 0, leader, {x, y}, box});
         labelLayer_ += "<g class=\"label-of\"";
-        if (!close_view_) labelLayer_ += " id=\"" + prefix_ + "label-" + std::to_string(item.id) + "\"";
+        if (!closeView_) labelLayer_ += " id=\"" + prefix_ + "label-" + std::to_string(item.id) + "\"";
         labelLayer_ += " transform=\"translate(" + Num(x) + " " + Num(y) + ")\">";
         const double dx = box.x0 + kLabelHaloPx - x, dy = box.y0 + kLabelAscentPx - y;
         labelLayer_ += "<text class=\"" + std::string(klass) + "\" x=\"" + Num(dx) + "\" y=\"" + Num(dy) + "\">" +
@@ -823,7 +823,7 @@ private:
     std::vector<std::pair<size_t, size_t>> joins_;  // (part, jetway) slots of drawn_
     std::optional<size_t> user_;  // slot of the user aircraft
     MapLayout* layout_;  // where the shapes and labels go when asked for, else null
-    bool close_view_ = false;  // the view being drawn is the close view
+    bool closeView_ = false;  // the view being drawn is the close view
     std::vector<MapShape> shapes_;  // of the view being drawn, the labels' obstacles
     std::vector<MapBox> shapeBounds_;  // of shapes_
     std::vector<MapBox> labels_;  // of the view being drawn

@@ -12,7 +12,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# A day at B21: two objects created and removed (and two menus and the add-on item removed), the CRJ's
+# A day at B21: two objects created and removed (and two menus and the add-on item removed), a display's
+# states as simhost names them (standby twice, then closing guidance), the CRJ's
 # jetway docked by a module job, one user job cut by the rebuild, one WARN line. $1: the AI's later
 # timeline lines; $2: whether the log has the undocking job's line (yes/no).
 day() {
@@ -20,6 +21,9 @@ day() {
 [    0.000] client 'Orvane VELK' connected over the socket
 [   40.000] object 22 'Quorvath_VELK_Beacon' created for 'Orvane VELK' (request 106) at 48.1, 11.5
 [   40.000] object 23 'Quorvath_VELK_Barrier' created for 'Orvane VELK' (request 107) at 48.1, 11.5
+[  107.033] object 61 'Quorvath_VELK_VDGS_Std_M' set by 'Orvane VELK': VELOCITY WORLD X = -1, VELOCITY WORLD Y = 0, VELOCITY WORLD Z = 0 (shows standby), VELOCITY BODY X = 0, VELOCITY BODY Y = 0
+[  107.166] object 61 'Quorvath_VELK_VDGS_Std_M' set by 'Orvane VELK': VELOCITY WORLD X = -1, VELOCITY WORLD Y = 0, VELOCITY WORLD Z = 0 (shows standby), VELOCITY BODY X = 0, VELOCITY BODY Y = 0
+[  108.000] object 61 'Quorvath_VELK_VDGS_Std_M' set by 'Orvane VELK': VELOCITY WORLD X = 20, VELOCITY WORLD Y = 0, VELOCITY WORLD Z = 282367 (shows closing guidance), VELOCITY BODY X = 0, VELOCITY BODY Y = 0
 [  108.033] menu 'VELK Stand Operations' removed by 'Orvane VELK'
 [  150.000] AI aircraft 73 'Quorvath AI CRJ-700 Velkair Regional' (taxi in) at 48.099600, 11.503418, 1656.8 ft, heading 0.0, parking 'GATE_B 21, GATE_MEDIUM'
 [  158.000] AI aircraft 73 'Quorvath AI CRJ-700 Velkair Regional' now shutdown at 48.100210, 11.503418, 1656.8 ft, heading 0.0, parking 'GATE_B 21, GATE_MEDIUM'
@@ -79,6 +83,7 @@ gone="[  535.000] object 73 'Quorvath AI CRJ-700 Velkair Regional' removed"
 day "$clearance"$'\n'"$undockStart"$'\n'"$undockDone"$'\n'"$pushback"$'\n'"$gone" yes
 row "served, and what is counted" 0 \
     "Objects: 2 created for orvane, 2 removed by it." \
+    "Guidance display states reached: standby@107.033s, closing guidance@108s" \
     "Jetway jobs: 3 started, 2 finished (simulated seconds, start - end):" \
     "    164.000 - 191.133   'B21 Jetway' docking to door 1L of AI [73]" \
     "    472.000 - 499.133   'B21 Jetway' undocking from door 1L of AI [73]" \
