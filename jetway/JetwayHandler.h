@@ -125,8 +125,10 @@ public:
     void QueryStandJetways(const std::string& icao, const std::string& gate, uint32_t number, double latitude,
                            double longitude, double headingDeg, SimObjectList& active, StandJetwayInfo& info,
                            StandJetwayStatus& status) const;
-    // The jetways of the active list within 60 m, ahead-left of the position and, when nearly abeam,
-    // facing it. Each keeps its distance and bearing as its two sort values.
+    // The jetways of the active list within 60 m and ahead-left of the position (between 240 and 359.5
+    // degrees relative to the heading); one nearly straight ahead (beyond 349 degrees) must also face it,
+    // its heading between 5 degrees left and 90 degrees right of the given one. Each keeps its distance
+    // and bearing as its two sort values.
     std::vector<SimObject*> FindJetwaysNear(SimObjectList& active, double latitude, double longitude,
                                             double headingRad, bool byMultiIndex) const;
 
