@@ -88,15 +88,34 @@ void SayWhyItEnded(const std::string& why)
                  platform::ResolveForWrite(log).string().c_str());
 }
 
-// Where the connection looked for the simulator: the socket in the machine root, and where that root came
-// from, so that a simulator listening in another root shows.
-std::string WhereNoSimulatorListens()
+// Where the machine root came from.
+std::string RootSource()
 {
-    return "nothing listens at " + platform::simconnect::SocketPath().string() + " (machine root " +
-           platform::MachineRoot().string() +
-           (platform::MachineRootFromEnvironment() ? ", from VELK_MACHINE_ROOT"
-                                                   : ", the default: VELK_MACHINE_ROOT is not set") +
-           ")";
+    return platform::MachineRootFromEnvironment() ? "from VELK_MACHINE_ROOT" : "the default: VELK_MACHINE_ROOT is not set";
+}
+
+// Why the connection failed, as the socket said it: where it looked (the socket in the machine root, and
+// where that root came from, so that a simulator listening in another root shows) and what to do.
+std::string WhyNotConnected()
+{
+    const std::string socket = platform::simconnect::SocketPath().string();
+    const std::string where = socket + " (machine root " + platform::MachineRoot().string() + ", " + RootSource() + ")";
+    const std::string startFirst = ": start the simulator first, on the same machine root";
+    switch (const int error = platform::simconnect::LastConnectError()) {
+    case 0:
+        return "the simulator at " + where + " did not take the connection";
+    case ENOENT:
+        return "no simulator to connect to: no socket file at " + where + startFirst;
+    case ECONNREFUSED:
+        return "no simulator to connect to: nothing listens at " + where + startFirst;
+    case EACCES:
+    case EPERM:
+        return "the simulator's socket may not be opened: permission refused at " + where +
+               ": start orvane as the user who started the simulator, or give this user write permission on "
+               "the socket";
+    default:
+        return "cannot connect to the simulator at " + where + ": " + std::strerror(error);
+    }
 }
 
 // Ends the start-up early: the termination line and the log's shutdown.
@@ -251,6 +270,16 @@ int WinMain(int argc, char** argv)
         return 0;
     }
 
+    // A named machine root is used as it is: a mistyped one must not become a new, empty machine.
+    if (platform::MachineRootFromEnvironment()) {
+        if (const std::string why = platform::PrepareMachineRoot(); !why.empty()) {
+            std::fprintf(stderr, "orvane: %s (%s): name an existing folder, or unset VELK_MACHINE_ROOT for the "
+                                 "default root.\n",
+                         why.c_str(), RootSource().c_str());
+            return 1;
+        }
+    }
+
     SetUpLog();
     RootLog().info("VELK Version '%s'", MakeVersionString().c_str());
     if (!CheckCommandLine(argc, argv)) return Terminate();
@@ -265,8 +294,7 @@ int WinMain(int argc, char** argv)
 
     RootLog().debug("### All Initialization Done! ###");
     FSProcess::Run();
-    if (!Flags().connected) SayWhyItEnded("no simulator to connect to: " + WhereNoSimulatorListens() +
-                                            ": start the simulator first, on the same machine root");
+    if (!Flags().connected) SayWhyItEnded(WhyNotConnected());
     FSProcess::LogTermination();
     return 0;
 }

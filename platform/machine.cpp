@@ -56,6 +56,20 @@ fs::path MachineRoot()
     return Absolute(data / "velk-machine");
 }
 
+std::string PrepareMachineRoot()
+{
+    const fs::path root = MachineRoot();
+    const std::string name = "the machine root " + root.string();
+    std::error_code ec;
+    if (fs::is_directory(root, ec)) return {};
+    if (fs::exists(root, ec)) return name + " is not a folder";
+    if (MachineRootFromEnvironment()) return name + " does not exist";
+    fs::create_directories(root, ec);
+    std::error_code again;
+    if (fs::is_directory(root, again)) return {};
+    return name + " cannot be made: " + (ec ? ec.message() : std::string("it is not a folder"));
+}
+
 namespace winpath {
 
 bool IsBadNameChar(char c)

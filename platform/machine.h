@@ -13,6 +13,11 @@ namespace platform {
 std::filesystem::path MachineRoot();
 // Whether MachineRoot() comes from VELK_MACHINE_ROOT (else it is the default folder).
 bool MachineRootFromEnvironment();
+// Readies the machine root to hold files: empty when it can, else what is wrong ("the machine root /x does
+// not exist", "... is not a folder", "... cannot be made: why"). The default root is made when it is
+// missing; a root named by VELK_MACHINE_ROOT never is, so that a mistyped name does not become a new,
+// empty machine. Whatever makes folders in the root asks this first.
+std::string PrepareMachineRoot();
 
 // Maps an existing file or folder: drive "X:" is the root's subfolder "x", "\" and "/" both separate,
 // doubled separators collapse, "." and ".." are resolved on the text, a path without a drive is taken

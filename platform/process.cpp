@@ -96,12 +96,15 @@ int OpenLock(const fs::path& folder, const std::string& fileName)
 
 // The lock file of a name lives in the machine root's ".locks" folder. A root that cannot hold it
 // (read-only, missing, or not a folder) keeps its locks in the system's temporary folder instead, under
-// a name made of the root's path, so that two programs on one root still meet at one file.
+// a name made of the root's path, so that two programs on one root still meet at one file. A named root
+// that is missing is not made here: the program that checks its root afterwards still finds it missing.
 int OpenLockFile(const std::string& name)
 {
     const fs::path root = platform::MachineRoot();
-    const int fd = OpenLock(root / ".locks", LockFileName(name));
-    if (fd >= 0) return fd;
+    if (platform::PrepareMachineRoot().empty()) {
+        const int fd = OpenLock(root / ".locks", LockFileName(name));
+        if (fd >= 0) return fd;
+    }
 
     std::error_code ec;
     fs::path temp = fs::temp_directory_path(ec);

@@ -41,7 +41,10 @@ HRESULT SHGetFolderPathA(HWND /*owner*/, int folder, HANDLE /*token*/, DWORD /*f
     }
     if ((folder & CSIDL_FLAG_CREATE) != 0) {
         std::error_code ec;
-        std::filesystem::create_directories(platform::ResolveForWrite(result), ec);
+        if (platform::PrepareMachineRoot().empty())
+            std::filesystem::create_directories(platform::ResolveForWrite(result), ec);
+        else
+            ec = std::make_error_code(std::errc::no_such_file_or_directory);
         if (ec) {
             path[0] = '\0';
             return E_FAIL;

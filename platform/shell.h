@@ -12,7 +12,8 @@ constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 
 // Writes the folder's Windows path (no trailing separator) into path (MAX_PATH bytes).
 // E_INVALIDARG for an unknown folder (path then ""). The flag bits of folder (CSIDL_FLAG_MASK) are
-// ignored except CSIDL_FLAG_CREATE, which creates the folder in the machine root when it is missing.
+// ignored except CSIDL_FLAG_CREATE, which creates the folder in the machine root when it is missing
+// (E_FAIL, path "", when the machine root is a named one that does not exist: it is never made).
 // The user of the roaming folder is $USER ("user" when unset or unusable as a name).
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, char* path);
 

@@ -150,7 +150,7 @@ HWND RegisterWindow(const std::string& className, const std::string& windowName,
     const uintptr_t id = windows.nextId;
     windows.nextId += 4;  // handles are never reused
     fs::path published;
-    if (scope == WindowScope::Machine) {
+    if (scope == WindowScope::Machine && platform::PrepareMachineRoot().empty()) {
         std::error_code ec;
         fs::create_directories(WindowFolder(), ec);
         published = WindowFolder() / (std::to_string(getpid()) + "-" + std::to_string(id));

@@ -4,6 +4,7 @@
 #include "simulator/PlacedNames.h"
 
 #include "foundation/Units.h"
+#include "platform/machine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -890,8 +891,9 @@ MapScene CaptureMap(const Simulator& sim)
     scene.seconds = static_cast<double>(sim.NowMs()) / 1000.0;
     const ObjectId user = sim.UserAircraftId();
     // The doors come from the aircraft.cfg files under the machine root; aircraft without one get none.
-    const char* rootEnv = std::getenv("VELK_MACHINE_ROOT");
-    const std::string root = rootEnv ? rootEnv : "";
+    // The root is the platform's, as every program takes it (a relative one from the current directory):
+    // the readers below take a relative path for a Windows one.
+    const std::string root = platform::MachineRoot().string();
     const std::string airFile = sim.AircraftFile();
     for (const ObjectInfo& info : sim.Objects()) {
         MapItem item;

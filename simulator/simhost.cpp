@@ -2,6 +2,7 @@
 // loaded, serves SimConnect clients on the machine root's socket and prints the timeline of what the
 // simulator saw.
 #include "platform/clock.h"
+#include "platform/machine.h"
 #include "platform/simconnect/Transport.h"
 #include "platform/window.h"
 #include "simulator/MapPicture.h"
@@ -44,7 +45,9 @@ const char* const kUsage =
     "                         directory. Overrides the scenario's module, whose relative path starts at\n"
     "                         the scenario's folder. Without either no module is loaded.\n"
     "  --machine-root DIR     the machine root; else VELK_MACHINE_ROOT; else the scenario's machineRoot\n"
-    "                         (relative to the scenario's folder); else the default machine root.\n"
+    "                         (relative to the scenario's folder); else the default machine root. A\n"
+    "                         relative root starts at the current directory. A root named so must\n"
+    "                         exist (exit status 2 when it does not); only the default one is made.\n"
     "  --platform NAME        FSX, FSX-SE, P3D, P3Dv2, P3Dv3, P3Dv4 or P3Dv5 (default: the scenario's, else\n"
     "                         P3Dv4). The process is named like that simulator: fsx.exe for FSX and FSX-SE,\n"
     "                         Prepar3D.exe for the others, so that a process watchdog finds it.\n"
@@ -298,9 +301,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "simhost: unknown platform '%s' (FSX, FSX-SE, P3D, P3Dv2 .. P3Dv5)\n", s.platform.c_str());
         return 2;
     }
-    if (!o.machineRoot.empty()) setenv("VELK_MACHINE_ROOT", o.machineRoot.c_str(), 1);
-    else if (!std::getenv("VELK_MACHINE_ROOT") && !s.machineRoot.empty())
+    const char* rootSource = "from VELK_MACHINE_ROOT";
+    if (!o.machineRoot.empty()) {
+        setenv("VELK_MACHINE_ROOT", o.machineRoot.c_str(), 1);
+        rootSource = "from --machine-root";
+    } else if (!platform::MachineRootFromEnvironment() && !s.machineRoot.empty()) {
         setenv("VELK_MACHINE_ROOT", s.machineRoot.c_str(), 1);
+        rootSource = "from the scenario's machineRoot";
+    }
+    // A named root is used as it is (a relative one from the current directory, as every program takes
+    // it): a mistyped one must not become a new, empty machine.
+    if (platform::MachineRootFromEnvironment()) {
+        if (const std::string why = platform::PrepareMachineRoot(); !why.empty()) {
+            std::fprintf(stderr, "simhost: %s (%s): name an existing folder\n", why.c_str(), rootSource);
+            return 2;
+        }
+    }
     std::string module = s.module;
     if (!o.module.empty()) {
         std::error_code ec;

@@ -19,6 +19,9 @@ namespace {
 std::mutex g_endpointMutex;
 std::shared_ptr<Endpoint> g_endpoint;
 
+thread_local int t_connectError = 0;
+std::atomic<int> g_injectedConnectError{0};
+
 // What is read from a stream at a time, and the request buffer a connection keeps once a large request
 // has been answered.
 constexpr size_t kStreamReadChunk = 16u << 10;
@@ -233,20 +236,37 @@ bool ReadFrame(int fd, Bytes& frame)
     return true;
 }
 
+int LastConnectError()
+{
+    return t_connectError;
+}
+
+void InjectConnectError(int error)
+{
+    g_injectedConnectError = error;
+}
+
 std::unique_ptr<Session> ConnectToSocket(const std::filesystem::path& path, std::string* error)
 {
     sockaddr_un address;
-    if (!MakeAddress(path, address, error)) return nullptr;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        if (error) *error = std::string("socket: ") + std::strerror(errno);
+    if (!MakeAddress(path, address, error)) {
+        t_connectError = path.empty() ? ENOENT : ENAMETOOLONG;
         return nullptr;
     }
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        if (error) *error = "no simulator listens at " + path.string() + ": " + std::strerror(errno);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        t_connectError = errno;
+        if (error) *error = std::string("socket: ") + std::strerror(t_connectError);
+        return nullptr;
+    }
+    const int injected = g_injectedConnectError;
+    if (injected != 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        t_connectError = injected != 0 ? injected : errno;
+        if (error) *error = "no simulator listens at " + path.string() + ": " + std::strerror(t_connectError);
         ::close(fd);
         return nullptr;
     }
+    t_connectError = 0;
     return std::make_unique<SocketSession>(fd);
 }
 
@@ -263,7 +283,15 @@ bool SocketServer::Start(const std::filesystem::path& path, std::string* error)
     sockaddr_un address;
     if (!MakeAddress(path, address, error)) return false;
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    const std::filesystem::path folder = path.parent_path();
+    if (folder == platform::MachineRoot()) {
+        if (std::string why = platform::PrepareMachineRoot(); !why.empty()) {
+            if (error) *error = "cannot listen at " + path.string() + ": " + why;
+            return false;
+        }
+    } else {
+        std::filesystem::create_directories(folder, ec);
+    }
     // A socket file left by a simulator that died is stale: nobody answers on it.
     if (std::filesystem::exists(path, ec)) {
         if (auto probe = ConnectToSocket(path)) {

@@ -55,6 +55,16 @@ std::filesystem::path SocketPath();
 // Null (with *error set) when nothing listens there.
 std::unique_ptr<Session> ConnectToSocket(const std::filesystem::path& path, std::string* error = nullptr);
 
+// What the calling thread's last ConnectToSocket met, as an errno value: ENOENT when there is no socket
+// file, ECONNREFUSED when nothing listens on it, EACCES when it may not be opened, another for anything
+// else; 0 after a connection that was made (or before any). SimConnect_Open says only E_FAIL; the program
+// asks this to tell its user why.
+int LastConnectError();
+
+// For tests: while not 0, ConnectToSocket fails with this error without trying, as when the socket
+// refuses with it (permissions cannot be refused to a test that runs as root).
+void InjectConnectError(int error);
+
 // Serves an endpoint on a Unix socket: one thread accepts, one thread per connection answers requests.
 // Messages go out as soon as they wait: the connection's thread is woken for them, and SendWaiting sends
 // them from the calling thread. Nothing waits for a client that does not read: what its socket cannot
@@ -69,7 +79,8 @@ public:
     SocketServer(const SocketServer&) = delete;
     SocketServer& operator=(const SocketServer&) = delete;
 
-    // Replaces a stale socket file; false with *error when the socket cannot be opened.
+    // Replaces a stale socket file; false with *error when the socket cannot be opened. The socket's
+    // folder is made when it is missing, unless it is a machine root that must not be made (a named one).
     bool Start(const std::filesystem::path& path, std::string* error = nullptr);
     // Closes the socket and every connection, and waits for the threads.
     void Stop();

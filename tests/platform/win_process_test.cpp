@@ -1,6 +1,8 @@
 // Single-instance mutex, process snapshot, warning box, shell folders, handles and the last error.
+#include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/window.h"
 
 #include "tests/support/TempMachineRoot.h"
 
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,6 +159,89 @@ TEST_F(MutexTest, HolderInAnotherProcessIsSeenOnARootThatCannotHoldLocks)
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     if (mutex != nullptr) CloseHandle(mutex);
     ::setenv("VELK_MACHINE_ROOT", previous.c_str(), 1);
+}
+
+// An environment variable set or unset for the life of the guard.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (previous_) ::setenv(name_, previous_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+// Everything in the layer that makes folders in the machine root: none of them makes a root that
+// VELK_MACHINE_ROOT names and that does not exist (a mistyped name must not become an empty machine),
+// and each still works as it can; each makes the default root when it is missing.
+TEST(MachineRootMaking, ANamedRootThatIsMissingIsNeverMadeTheDefaultRootIs)
+{
+    testsupport::TempMachineRoot scratch(testsupport::TempMachineRoot::Options{
+        .label = "roots", .shortPath = false, .exportRoot = false, .driveC = false});
+    const std::string mutexName = std::string(kMutexName) + "-root-making-" + std::to_string(::getpid());
+    struct Maker {
+        const char* name;
+        std::function<void(bool named)> make;  // checks what it returns, named: on a named missing root
+    };
+    const Maker makers[] = {
+        {"the machine root's own preparation",
+         [](bool named) {
+             const std::string why = platform::PrepareMachineRoot();
+             EXPECT_EQ(why, named ? "the machine root " + platform::MachineRoot().string() + " does not exist" : "");
+         }},
+        {"the single-instance mutex",
+         [&](bool) {
+             HANDLE mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
+             EXPECT_NE(mutex, nullptr);  // its lock is kept elsewhere
+             EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+             if (mutex != nullptr) CloseHandle(mutex);
+         }},
+        {"a window for the whole machine",
+         [](bool) {
+             platform::ScopedWindow window("FS98MAIN", "Root Test", platform::WindowScope::Machine);
+             EXPECT_EQ(FindWindowA("FS98MAIN", "Root Test"), window.get());
+         }},
+        {"a shell folder asked for with CSIDL_FLAG_CREATE",
+         [](bool named) {
+             char path[MAX_PATH] = "garbage";
+             EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path),
+                       named ? E_FAIL : S_OK);
+             EXPECT_STREQ(path, named ? "" : "C:\\ProgramData");
+         }},
+    };
+    for (const Maker& maker : makers) {
+        SCOPED_TRACE(maker.name);
+        {
+            const fs::path root = scratch.Root() / "mistyped";
+            ScopedVariable named("VELK_MACHINE_ROOT", root.string());
+            maker.make(true);
+            EXPECT_FALSE(fs::exists(root));
+        }
+        {
+            ScopedVariable unset("VELK_MACHINE_ROOT", std::nullopt);
+            ScopedVariable data("XDG_DATA_HOME", scratch.Path());
+            const fs::path root = scratch.Root() / "velk-machine";
+            maker.make(false);
+            EXPECT_TRUE(fs::is_directory(root));
+            fs::remove_all(root);
+        }
+    }
+    // A named root that is a plain file is no machine either.
+    scratch.MakeFile("a-file", "x");
+    ScopedVariable file("VELK_MACHINE_ROOT", scratch.Host("a-file").string());
+    EXPECT_EQ(platform::PrepareMachineRoot(), "the machine root " + scratch.Host("a-file").string() + " is not a folder");
 }
 
 TEST(ProcessSnapshot, ListsThisProcessByName)

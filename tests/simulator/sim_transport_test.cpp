@@ -8,7 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 using namespace simtest;
 
@@ -181,6 +183,57 @@ TEST(TransportTest, InProcessAndSocketConversationsAreAlike)
     EXPECT_EQ(inProcess.second[0], "event g242424 e242424 d12341");
     EXPECT_EQ(inProcess.second[2], "event g242424 e242425 d1234");
     EXPECT_EQ(inProcess, overSocket);
+}
+
+// SimConnect_Open says only E_FAIL; the transport keeps what the socket said, which the program tells its
+// user: no socket file, nothing listening on the file, a refusal (injected: a test runs as root), or a
+// connection made (which forgets the failure before it).
+TEST(TransportTest, AFailedConnectionKeepsTheCauseTheSocketGave)
+{
+    namespace sc = platform::simconnect;
+    TempMachineRoot root;
+    HANDLE h = nullptr;
+    EXPECT_EQ(SimConnect_Open(&h, "Orvane VELK", nullptr, 0, nullptr, 0), E_FAIL);
+    EXPECT_EQ(sc::LastConnectError(), ENOENT);
+
+    // A socket file that nobody listens on, as a simulator that died leaves it.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = sc::SocketPath().string();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    EXPECT_EQ(SimConnect_Open(&h, "Orvane VELK", nullptr, 0, nullptr, 0), E_FAIL);
+    EXPECT_EQ(sc::LastConnectError(), ECONNREFUSED);
+    ::close(fd);
+    std::filesystem::remove(path);
+
+    simulator::Simulator sim;
+    std::string error;
+    ASSERT_TRUE(sim.Listen(&error)) << error;
+    sc::InjectConnectError(EACCES);
+    EXPECT_EQ(SimConnect_Open(&h, "Orvane VELK", nullptr, 0, nullptr, 0), E_FAIL);
+    EXPECT_EQ(sc::LastConnectError(), EACCES);
+    sc::InjectConnectError(0);
+    h = OpenClient("Orvane VELK");
+    EXPECT_EQ(sc::LastConnectError(), 0);
+    SimConnect_Close(h);
+}
+
+// A machine root that VELK_MACHINE_ROOT names and that does not exist gets no socket: the simulator does
+// not make it (a mistyped name must not become an empty machine) and says which root is missing.
+TEST(TransportTest, NoSocketInANamedMachineRootThatDoesNotExist)
+{
+    TempMachineRoot scratch;
+    const std::filesystem::path root = scratch.Root() / "mistyped";
+    ::setenv("VELK_MACHINE_ROOT", root.c_str(), 1);
+    simulator::Simulator sim;
+    std::string error;
+    EXPECT_FALSE(sim.Listen(&error));
+    EXPECT_EQ(error, "cannot listen at " + (root / "simconnect.sock").string() + ": the machine root " +
+                         root.string() + " does not exist");
+    EXPECT_FALSE(std::filesystem::exists(root));
+    ::setenv("VELK_MACHINE_ROOT", scratch.Path().c_str(), 1);  // the scratch root puts its own value back
 }
 
 TEST(TransportTest, SecondSimulatorCannotTakeALiveSocket)
