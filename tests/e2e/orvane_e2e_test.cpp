@@ -296,7 +296,7 @@ TEST(OrvaneRun, WithoutSimulatorTheConnectionFails)
         // One line says why on the console, where it looked, and where to read more.
         const std::string source = c.rootFromEnvironment ? "from VELK_MACHINE_ROOT"
                                                          : "the default: VELK_MACHINE_ROOT is not set";
-        EXPECT_EQ(errors, "orvane: no simulator to connect to: nothing listens at " +
+        EXPECT_EQ(errors, "orvane: no simulator to connect to: no socket file at " +
                               (root / "simconnect.sock").string() + " (machine root " + root.string() + ", " +
                               source +
                               "): start the simulator first, on the same machine root. The log is "
@@ -312,6 +312,32 @@ TEST(OrvaneRun, WithoutSimulatorTheConnectionFails)
     }
     sim->Signal(SIGTERM);
     sim->Wait();
+}
+
+// A machine root named by VELK_MACHINE_ROOT that does not exist (a mistyped one) is not made: orvane names
+// it and ends with status 1, leaving nothing behind. A missing default root is made, as before: orvane
+// runs its start-up there and ends for want of a simulator.
+TEST(OrvaneRun, ANamedMachineRootThatDoesNotExistIsNotMade)
+{
+    MachineRoot scratch;
+    const fs::path mistyped = scratch.Root() / "machnie";
+    Process named({kOrvane, "P3Dv4"}, mistyped.string(), false, true);
+    const std::string errors = named.ReadAllErrors();
+    EXPECT_EQ(named.Wait(), 1);
+    EXPECT_EQ(errors, "orvane: the machine root " + mistyped.string() +
+                          " does not exist (from VELK_MACHINE_ROOT): name an existing folder, or unset "
+                          "VELK_MACHINE_ROOT for the default root.\n");
+    EXPECT_FALSE(fs::exists(mistyped));
+
+    const fs::path defaultRoot = scratch.Root() / "velk-machine";
+    Process unnamed({kOrvane, "P3Dv4"}, "", false, true, "", {{"XDG_DATA_HOME", scratch.Path()}});
+    const std::string said = unnamed.ReadAllErrors();
+    EXPECT_EQ(unnamed.Wait(), 0);
+    EXPECT_TRUE(fs::is_directory(defaultRoot)) << said;
+    EXPECT_NE(said.find("orvane: no simulator to connect to: no socket file at " +
+                        (defaultRoot / "simconnect.sock").string()),
+              std::string::npos)
+        << said;
 }
 
 // The log folder's place is taken by a plain file, so the log cannot be opened: orvane says so once on

@@ -869,6 +869,26 @@ TEST_F(SimhostMap, UnreadablePlacementFileIsNamedOnce)
     EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << run.err;
 }
 
+// A relative --machine-root names the folder it stands for from the current directory, for every file the
+// picture reads: the sample machine's SDX containers are read as with an absolute root (a relative path
+// handed to the container reader would be taken for a path on drive C:).
+TEST_F(SimhostMap, ARelativeMachineRootIsTheFolderItNames)
+{
+    std::filesystem::copy(VELK_SAMPLE_MACHINE, root.Root(), std::filesystem::copy_options::recursive);
+    const auto relative = std::filesystem::relative(root.Root(), std::filesystem::current_path());
+    ASSERT_TRUE(relative.is_relative());
+    const auto map = root.Root() / "map.svg";
+    const auto out = root.Root() / "out.txt", err = root.Root() / "err.txt";
+    const std::string command = std::string(SIMHOST_PATH) + " --machine-root '" + relative.string() +
+                                "' --duration 0.1 --quiet --map '" + map.string() + "' >'" + out.string() + "' 2>'" +
+                                err.string() + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << Slurp(err);
+    EXPECT_EQ(Slurp(err), "");
+    EXPECT_EQ(Slurp(out), "listening at " + (root.Root() / "simconnect.sock").string() + "\n");
+}
+
 TEST_F(SimhostMap, BadMapOptionsEndSimhostAtOnce)
 {
     const struct {

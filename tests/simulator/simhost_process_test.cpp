@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 extern char** environ;
@@ -38,13 +40,15 @@ public:
         if (fd_ >= 0) close(fd_);
     }
 
-    bool Start(const std::vector<std::string>& args)
+    // errorsToo: standard error comes into the same output.
+    bool Start(const std::vector<std::string>& args, bool errorsToo = false)
     {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        if (errorsToo) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -356,6 +360,62 @@ TEST(SimhostProcessTest, AClientThatNeverComesEndsTheRunWithAnError)
     ASSERT_TRUE(simhost.Start({SIMHOST_PATH, "--machine-root", root.Path(), "--duration", "1", "--wait-client",
                                "nobody", "--wait-timeout", "0.05"}));
     EXPECT_EQ(simhost.Finish(), 1) << simhost.Output();
+}
+
+// A machine root that is named (by --machine-root, VELK_MACHINE_ROOT or the scenario) and does not exist
+// is refused before anything runs: simhost names it as the absolute path it stands for and where the name
+// came from, exits with status 2 and makes nothing. The default root is made when it is missing.
+TEST(SimhostProcessTest, ANamedMachineRootThatDoesNotExistIsRefusedAndNotMade)
+{
+    TempMachineRoot scratch;
+    const std::filesystem::path missing = scratch.Root() / "machnie";
+    const std::filesystem::path relative = std::filesystem::relative(missing, std::filesystem::current_path());
+    ASSERT_TRUE(relative.is_relative());
+    const std::string scenario = scratch.Path() + "/day.xml";
+    std::ofstream(scenario) << "<Scenario machineRoot=\"machnie\" duration=\"0.1\"/>";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::optional<std::string> variable;  // VELK_MACHINE_ROOT for simhost; nullopt: unset
+        std::string source;
+    };
+    const Case cases[] = {
+        {"--machine-root", {"--machine-root", missing.string()}, scratch.Path(), "from --machine-root"},
+        {"a relative --machine-root", {"--machine-root", relative.string()}, scratch.Path(), "from --machine-root"},
+        {"VELK_MACHINE_ROOT", {}, missing.string(), "from VELK_MACHINE_ROOT"},
+        {"the scenario's machineRoot", {"--scenario", scenario}, std::nullopt, "from the scenario's machineRoot"},
+    };
+    const std::optional<std::string> previous = std::getenv("VELK_MACHINE_ROOT") ? std::optional<std::string>(
+                                                                                        std::getenv("VELK_MACHINE_ROOT"))
+                                                                                  : std::nullopt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.variable) setenv("VELK_MACHINE_ROOT", c.variable->c_str(), 1);
+        else unsetenv("VELK_MACHINE_ROOT");
+        std::vector<std::string> command{SIMHOST_PATH, "--duration", "0.1", "--no-wait-client"};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        Child simhost;
+        ASSERT_TRUE(simhost.Start(command, true));
+        EXPECT_EQ(simhost.Finish(), 2);
+        EXPECT_EQ(simhost.Output(), "simhost: the machine root " + missing.string() + " does not exist (" + c.source +
+                                        "): name an existing folder\n");
+        EXPECT_FALSE(std::filesystem::exists(missing));
+    }
+
+    // No root named: the default one is made as needed.
+    unsetenv("VELK_MACHINE_ROOT");
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> previousXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+    setenv("XDG_DATA_HOME", scratch.Path().c_str(), 1);
+    Child simhost;
+    ASSERT_TRUE(simhost.Start({SIMHOST_PATH, "--duration", "0.1", "--no-wait-client", "--quiet"}, true));
+    EXPECT_EQ(simhost.Finish(), 0) << simhost.Output();
+    EXPECT_NE(simhost.Output().find("listening at " + (scratch.Root() / "velk-machine/simconnect.sock").string()),
+              std::string::npos)
+        << simhost.Output();
+    if (previousXdg) setenv("XDG_DATA_HOME", previousXdg->c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    if (previous) setenv("VELK_MACHINE_ROOT", previous->c_str(), 1);
 }
 
 TEST(SimhostProcessTest, BadCommandLinesAreRefused)
