@@ -23,6 +23,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <tuple>
@@ -79,9 +81,11 @@ class Process {
 public:
     // outFile: standard output goes to that file instead (a pipe nobody reads would stop the child).
     // An empty machineRoot leaves VELK_MACHINE_ROOT unset in the child; environment: more variables for it.
+    // user: the child runs as that user and group (it ends with 126 when it cannot become them).
     Process(const std::vector<std::string>& argv, const std::string& machineRoot, bool pipeOut, bool pipeErr,
             const std::string& outFile = "",
-            const std::vector<std::pair<std::string, std::string>>& environment = {})
+            const std::vector<std::pair<std::string, std::string>>& environment = {},
+            std::optional<uid_t> user = std::nullopt)
     {
         int out[2] = {-1, -1}, err[2] = {-1, -1};
         if (pipeOut && pipe(out) != 0) return;
@@ -99,6 +103,7 @@ public:
             if (pipeErr) dup2(err[1], 2);
             for (int fd : {out[0], out[1], err[0], err[1]})
                 if (fd >= 0) close(fd);
+            if (user && (setgroups(0, nullptr) != 0 || setgid(*user) != 0 || setuid(*user) != 0)) _exit(126);
             std::vector<char*> args;
             for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
@@ -338,6 +343,34 @@ TEST(OrvaneRun, ANamedMachineRootThatDoesNotExistIsNotMade)
                         (defaultRoot / "simconnect.sock").string()),
               std::string::npos)
         << said;
+}
+
+// orvane started by another user than simhost's may not open simhost's socket (it has no write permission
+// on it): orvane says that permission was refused, not that nothing listens. Run for real where the test may
+// become another user (as root); the other errors are injected in the program's own test.
+TEST(OrvaneRun, AnotherUsersSimulatorIsNamedAsAPermissionRefused)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root can start orvane as another user";
+    const uid_t nobody = 65534;
+    const mode_t umaskBefore = umask(022);  // the socket: written by its owner only
+    MachineRoot root;
+    fs::permissions(root.Root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    auto sim = StartSimhost(root, {"--quiet"});
+    umask(umaskBefore);
+    Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, true, "", {}, nobody);
+    const std::string errors = orvane.ReadAllErrors();
+    const int status = orvane.Wait();
+    sim->Signal(SIGTERM);
+    sim->Wait();
+    if (status == 126) GTEST_SKIP() << "cannot become user " << nobody;
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(errors.find("orvane: the simulator's socket may not be opened: permission refused at " +
+                          (root.Root() / "simconnect.sock").string() + " (machine root " + root.Path() +
+                          ", from VELK_MACHINE_ROOT): start orvane as the user who started the simulator, or give "
+                          "this user write permission on the socket."),
+              std::string::npos)
+        << errors;
 }
 
 // The log folder's place is taken by a plain file, so the log cannot be opened: orvane says so once on
