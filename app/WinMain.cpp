@@ -91,7 +91,8 @@ void SayWhyItEnded(const std::string& why)
 // Where the machine root came from.
 std::string RootSource()
 {
-    return platform::MachineRootFromEnvironment() ? "from VELK_MACHINE_ROOT" : "the default: VELK_MACHINE_ROOT is not set";
+    return platform::MachineRootFromEnvironment() ? "from VELK_MACHINE_ROOT"
+                                                   : "the default: VELK_MACHINE_ROOT is not set";
 }
 
 // Why the connection failed, as the socket said it: where it looked (the socket in the machine root, and
@@ -99,7 +100,8 @@ std::string RootSource()
 std::string WhyNotConnected()
 {
     const std::string socket = platform::simconnect::SocketPath().string();
-    const std::string where = socket + " (machine root " + platform::MachineRoot().string() + ", " + RootSource() + ")";
+    const std::string where =
+        socket + " (machine root " + platform::MachineRoot().string() + ", " + RootSource() + ")";
     const std::string startFirst = ": start the simulator first, on the same machine root";
     switch (const int error = platform::simconnect::LastConnectError()) {
     case 0:

@@ -241,7 +241,8 @@ TEST(MachineRootMaking, ANamedRootThatIsMissingIsNeverMadeTheDefaultRootIs)
     // A named root that is a plain file is no machine either.
     scratch.MakeFile("a-file", "x");
     ScopedVariable file("VELK_MACHINE_ROOT", scratch.Host("a-file").string());
-    EXPECT_EQ(platform::PrepareMachineRoot(), "the machine root " + scratch.Host("a-file").string() + " is not a folder");
+    EXPECT_EQ(platform::PrepareMachineRoot(),
+              "the machine root " + scratch.Host("a-file").string() + " is not a folder");
 }
 
 TEST(ProcessSnapshot, ListsThisProcessByName)

@@ -385,9 +385,8 @@ TEST(SimhostProcessTest, ANamedMachineRootThatDoesNotExistIsRefusedAndNotMade)
         {"VELK_MACHINE_ROOT", {}, missing.string(), "from VELK_MACHINE_ROOT"},
         {"the scenario's machineRoot", {"--scenario", scenario}, std::nullopt, "from the scenario's machineRoot"},
     };
-    const std::optional<std::string> previous = std::getenv("VELK_MACHINE_ROOT") ? std::optional<std::string>(
-                                                                                        std::getenv("VELK_MACHINE_ROOT"))
-                                                                                  : std::nullopt;
+    const char* given = std::getenv("VELK_MACHINE_ROOT");
+    const std::optional<std::string> previous = given ? std::optional<std::string>(given) : std::nullopt;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.variable) setenv("VELK_MACHINE_ROOT", c.variable->c_str(), 1);
