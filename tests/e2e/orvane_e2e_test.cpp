@@ -363,7 +363,10 @@ TEST(OrvaneRun, AnotherUsersSimulatorIsNamedAsAPermissionRefused)
     const int status = orvane.Wait();
     sim->Signal(SIGTERM);
     sim->Wait();
+    // 126: the child could not become the user; 127: that user may not run the build's orvane (a checkout
+    // in a folder only root may enter).
     if (status == 126) GTEST_SKIP() << "cannot become user " << nobody;
+    if (status == 127) GTEST_SKIP() << "user " << nobody << " may not run " << kOrvane;
     EXPECT_EQ(status, 0);
     EXPECT_NE(errors.find("orvane: the simulator's socket may not be opened: permission refused at " +
                           (root.Root() / "simconnect.sock").string() + " (machine root " + root.Path() +
