@@ -594,6 +594,46 @@ TEST_F(ApiDay, ADoorOverrideThatIsNoNumberIsRefused)
     EXPECT_TRUE(program_.AnsweredJobs().empty());
 }
 
+// A client that asks again and again for a door off the globe: each request is answered, and the solver's
+// refusal goes through the peers' limiter, one line and its count per window.
+TEST_F(ApiDay, RepeatedTriggersWithADoorOffTheGlobeWriteFewSolverLines)
+{
+    StartAtB22();
+    SelectB22();
+    const DWORD front = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
+    ASSERT_NE(front, 0u);
+    constexpr int kRequests = 200;
+    int answered = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        api_wire::JetwayTriggerRequest request;
+        request.jetwayId = front;
+        request.door = "1L";
+        request.overrideDoor = true;
+        request.doorData = {200.0, kB22Longitude, kA320AltitudeFeet, 1.0, 2.0, 0.0, 0.0, 0.0};
+        ASSERT_TRUE(client_->JetwayTrigger(request));
+        const std::vector<Answer> answers = Serve(100);
+        answered += answers.size() == 1 && answers[0].kind == Kind::TriggerStatus &&
+                    answers[0].status.status == api_wire::kTriggerNoSolution;
+    }
+    program_.Run(RepeatLimiter::kWindowMs + 1000);
+    EXPECT_EQ(answered, kRequests);
+    EXPECT_TRUE(program_.AnsweredJobs().empty());
+
+    const std::string line =
+        "DEBUG VELK.IKSOLVER :  [JETWAY::IK SOLVER] Invalid Aircraft Door Position or Heading! Not able to solve IK problem.";
+    // The count comes on the line of whichever category closes the window.
+    const std::string count = line.substr(line.find(" : ")) + " ... repeated ";
+    int written = 0, counted = 0;
+    for (const std::string& l : program_.Log().Lines()) {
+        if (l == line) ++written;
+        else if (const size_t at = l.find(count); at != std::string::npos) counted += std::stoi(l.substr(at + count.size()));
+    }
+    // 20 s of requests: three windows at most.
+    EXPECT_GE(written, 1);
+    EXPECT_LE(written, 3) << ::testing::PrintToString(program_.Log().Lines());
+    EXPECT_EQ(written + counted, kRequests);
+}
+
 // ---- JetwayTrigger, AI form ----
 
 TEST_F(ApiDay, AnAiTriggerForAnUnknownAircraftAnswersGone)
