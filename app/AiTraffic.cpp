@@ -431,8 +431,10 @@ void EndOfScan(AIMonitor& monitor, bool& skipStaticSwitch)
 
 // ---- Docking decision ----------------------------------------------------------------------------------
 
-// The door's values into the jetway and the solver's answer for the door. heading: degrees.
-bool SolveForDoor(SimObject& object, Jetway& jetway, AIObject& ai, const std::string& door, uint32_t& mask)
+// The door's values into the jetway and the solver's answer for the door. heading: degrees. apiRequest:
+// an API client asked for the docking.
+bool SolveForDoor(SimObject& object, Jetway& jetway, AIObject& ai, const std::string& door, uint32_t& mask,
+                  bool apiRequest = false)
 {
     LLAData position = ai.ComputeExitPositions(door, jetway.GetMouthOffset());
     const ExitData exit = ai.GetExit(door);
@@ -441,7 +443,8 @@ bool SolveForDoor(SimObject& object, Jetway& jetway, AIObject& ai, const std::st
                             exit.GetDoorValue5());
     mask = 0;
     const IKSolver* solver = Parts().ikSolver.get();
-    return solver && solver->Solve(&object.GetPlacement(), &jetway, ai.GetPlacement().GetHeading(), position, false, mask);
+    return solver && solver->Solve(&object.GetPlacement(), &jetway, ai.GetPlacement().GetHeading(), position, false, mask,
+                                   apiRequest ? IKSolver::Asker::ApiClient : IKSolver::Asker::Program);
 }
 
 // The door keeps no jetway; an aircraft without any served door is no longer docked or dockable.
@@ -540,7 +543,7 @@ bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, b
     const uint32_t jetwayId = jetway->GetObjectId();
     if (current && current->HasConfig()) {
         uint32_t mask = 0;
-        const bool solved = SolveForDoor(*jetway, *current, ai, door, mask);
+        const bool solved = SolveForDoor(*jetway, *current, ai, door, mask, apiRequest);
         // The jetway is about to be created anew: no decision before it is back.
         if (jetway->IsRecreatePending()) return false;
         if (!solved) {

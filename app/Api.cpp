@@ -267,10 +267,17 @@ uint32_t RegisterExternalJetway(JetwayHandler& handler, const api_wire::JetwayIn
     return api_wire::kInformRegistered;
 }
 
+// A client withdraws a jetway it registered. The program's own jetways and their jobs are no client's
+// to end: any other id touches nothing.
 uint32_t RemoveExternalJetway(JetwayHandler& handler, uint32_t id)
 {
     SimObject* object = id != 0 ? handler.FindJetway(id) : nullptr;
-    if (Jetway* jetway = object ? CurrentJetway(*object) : nullptr) {
+    if (!object) {
+        PeerLog(Level::WARN, "[API::INFORM] Jetway [%u] is no jetway a client registered: nothing removed",
+                static_cast<unsigned>(id));
+        return api_wire::kInformRemoved;
+    }
+    if (Jetway* jetway = CurrentJetway(*object)) {
         jetway->StopSound();
         if (UserAircraft* user = program::User()) user->ResetExitStates();
         AbortIfMoving(*jetway, id);

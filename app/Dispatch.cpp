@@ -230,9 +230,8 @@ void OnEvent(const SIMCONNECT_RECV_EVENT& event)
     case EventStandInformLite: ReadApiRequest(RequestStandInformLite); break;
     case EventInjectionFinished: OnInjectionFinished(); break;
     case EventSimBubbleUpdate:
-        // Any client can send this event, with any data: a line of the peers' limiter.
-        if (IsDebugMode())
-            program::PeerLog(log4cpp::Priority::DEBUG, "[SIMBUBBLE] Handling Update (%d)", static_cast<int>(data));
+        // A private event: only the program's own sends reach it, so its line is the program's own.
+        if (IsDebugMode()) LoopLog().debug("[SIMBUBBLE] Handling Update (%d)", static_cast<int>(data));
         if (const UserAircraft* user = User())
             FSProcess::OnSimBubbleUpdate(static_cast<int32_t>(data), user->GetLatitude(), user->GetLongitude(),
                                          user->GetAltitude());

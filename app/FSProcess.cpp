@@ -79,7 +79,10 @@ void ConnectComponents()
 {
     program::Components& parts = Parts();
     const HANDLE handle = Sim().GetHandle();
-    if (parts.ikSolver) parts.ikSolver->SetConnection(handle);
+    if (parts.ikSolver) {
+        parts.ikSolver->SetConnection(handle);
+        parts.ikSolver->SetPeerLines(&Flags().peerLines);
+    }
     if (parts.linkedObjectHandler) parts.linkedObjectHandler->SetHandle(handle);
     // The jetway jobs go out through the program's connection.
     if (!parts.jetwayHandler || !parts.ikSolver || !parts.activeObjects) return;

@@ -108,8 +108,9 @@ void LogFileAppender::_append(const log4cpp::LoggingEvent& event)
     const std::string line = _getLayout().format(escaped);
 
     std::lock_guard<std::mutex> lock(mutex_);
-    // A line a failed write cut short is ended first, so no two lines share one; then the lines lost.
-    std::string out = lineOpen_ ? "\n" : "";
+    // The line a failed write left open is ended first, so no two lines share one; then the lines lost.
+    std::string out = owedEnd_;
+    const size_t owed = out.size();
     size_t countEnd = 0;  // where the count's line end goes, 0 without a count
     if (lost_ > 0) {
         const std::string said = "[LOG] " + std::to_string(lost_) + (lost_ == 1 ? " line" : " lines") +
@@ -120,12 +121,21 @@ void LogFileAppender::_append(const log4cpp::LoggingEvent& event)
     out += line;
     int error = 0;
     const size_t written = WriteAll(out, error);
-    if (written > 0) lineOpen_ = out[written - 1] != '\n';
     // A line whose text went out whole is in the file: its line end, when missing, comes before the next.
     if (countEnd > 0 && written >= countEnd) lost_ = 0;
     if (written == out.size()) {
+        owedEnd_.clear();
         outageTold_ = false;
         return;
+    }
+    if (written < owed) {
+        owedEnd_.erase(0, written);  // the rest of the end still owed
+    } else if (written == owed || out[written - 1] == '\n') {
+        owedEnd_.clear();  // stopped between two lines
+    } else if (written == out.size() - 1 || written == countEnd) {
+        owedEnd_ = "\n";  // a whole text without its end
+    } else {
+        owedEnd_ = "\\[... line cut: " + EscapedText(std::strerror(error)) + "]\n";  // a fragment
     }
     // A full disk or a lost device: the program runs on; the line is counted, and the user hears of the
     // outage once.

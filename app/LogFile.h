@@ -1,6 +1,7 @@
 // orvane's log file: each line written whole, its message escaped so that no text from outside can end
 // a line early or begin a forged one. Lines a failing file could not take are counted and the count is
-// written when it works again; each such outage is told once on standard error. Any thread may log.
+// written when it works again; a line it took only part of is ended with a mark that it was cut; each
+// such outage is told once on standard error. Any thread may log.
 #pragma once
 
 #include <log4cpp/Layout.hh>
@@ -54,7 +55,9 @@ private:
     int fd_;
     const std::string path_;
     std::mutex mutex_;  // the state below and the order of the lines
-    bool lineOpen_ = false;  // a failed write left the file's last line without its end
+    // What the file's last line still lacks after a failed write: its end ("\n") when its text went out
+    // whole, else the mark that it was cut ("\[... line cut: <reason>]") and its end; empty when none.
+    std::string owedEnd_;
     uint64_t lost_ = 0;      // lines not written whole since the file last worked
     int lostError_ = 0;
     bool outageTold_ = false;  // standard error heard of the present outage

@@ -1,6 +1,7 @@
 #include "jetway/IKSolver.h"
 
 #include "foundation/GeoMath.h"
+#include "foundation/RepeatLimiter.h"
 #include "foundation/Units.h"
 #include "jetway/core/JetwayCore.h"
 #include "platform/simconnect/SimConnect.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -176,8 +178,15 @@ void IKSolver::SolveHead(JetwayData& r, double heading, double bearing, bool& he
     if (!ClockwiseOf(bearing, u)) r.TargetHead = -r.TargetHead;
 }
 
+void IKSolver::Refuse(Asker asker, int priority, const std::string& line) const
+{
+    if (!log_ || !log_->isPriorityEnabled(priority)) return;
+    if (asker == Asker::ApiClient && peerLines_) WriteLimited(*log_, *peerLines_, priority, line);
+    else log_->log(priority, line);
+}
+
 bool IKSolver::CheckInputs(const PlacementData& placement, const JetwayData& r, const LLAData& door, double heading,
-                           uint32_t& mask) const
+                           uint32_t& mask, Asker asker) const
 {
     const auto onEarth = [](double latitude, double longitude) {
         return std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 360.0;
@@ -186,22 +195,23 @@ bool IKSolver::CheckInputs(const PlacementData& placement, const JetwayData& r, 
                  placement.GetAltitudeOffset(), placement.GetHeading()}) ||
         !onEarth(placement.GetLatitude(), placement.GetLongitude())) {
         mask |= IKFailure::NoPlacement;
-        if (log_) log_->debug(" [JETWAY::IK SOLVER] Invalid Jetway Placement Data! Not able to solve IK problem.");
+        Refuse(asker, log4cpp::Priority::DEBUG,
+               " [JETWAY::IK SOLVER] Invalid Jetway Placement Data! Not able to solve IK problem.");
         return false;
     }
     if (!Finite({door.GetLatitude(), door.GetLongitude(), door.GetAltitude(), heading}) ||
         !onEarth(door.GetLatitude(), door.GetLongitude())) {
         mask |= IKFailure::NoPlacement;
-        if (log_)
-            log_->debug(" [JETWAY::IK SOLVER] Invalid Aircraft Door Position or Heading! Not able to solve IK problem.");
+        Refuse(asker, log4cpp::Priority::DEBUG,
+               " [JETWAY::IK SOLVER] Invalid Aircraft Door Position or Heading! Not able to solve IK problem.");
         return false;
     }
     // A jetway of another type cannot be moved by the module.
     if (r.JetwayType < kJetwayTypeA || r.JetwayType > kJetwayTypeH) {
         mask |= IKFailure::NoJetway;
-        if (log_)
-            log_->debug(" [JETWAY::IK SOLVER] Invalid Jetway Type (%u)! Not able to solve IK problem.",
-                        static_cast<unsigned>(r.JetwayType));
+        Refuse(asker, log4cpp::Priority::DEBUG,
+               " [JETWAY::IK SOLVER] Invalid Jetway Type (" + std::to_string(static_cast<unsigned>(r.JetwayType)) +
+                   ")! Not able to solve IK problem.");
         return false;
     }
     if (!Finite({r.BridgeLengthRange.first, r.BridgeLengthRange.second, r.RootSweepRange.first,
@@ -210,27 +220,28 @@ bool IKSolver::CheckInputs(const PlacementData& placement, const JetwayData& r, 
                  r.RootBridgeOffset, r.MouthOffset, r.LegOffset, r.LegOffsetFromOrigin, r.HoodWidth, r.DoorAngle,
                  r.CurrentPose.extension, r.CurrentPose.dip})) {
         mask |= IKFailure::NoJetway;
-        if (log_) log_->debug(" [JETWAY::IK SOLVER] Invalid Jetway Data! Not able to solve IK problem.");
+        Refuse(asker, log4cpp::Priority::DEBUG, " [JETWAY::IK SOLVER] Invalid Jetway Data! Not able to solve IK problem.");
         return false;
     }
     return true;
 }
 
 bool IKSolver::Solve(const PlacementData* placement, JetwayCore* jetway, double heading, LLAData& door,
-                     bool showText, uint32_t& mask) const
+                     bool showText, uint32_t& mask, Asker asker) const
 {
     if (placement == nullptr) {
         mask |= IKFailure::NoPlacement;
-        if (log_) log_->debug(" [JETWAY::IK SOLVER] Invalid Jetway Placement Data! Not able to solve IK problem.");
+        Refuse(asker, log4cpp::Priority::DEBUG,
+               " [JETWAY::IK SOLVER] Invalid Jetway Placement Data! Not able to solve IK problem.");
         return false;
     }
     if (jetway == nullptr) {
         mask |= IKFailure::NoJetway;
-        if (log_) log_->debug(" [JETWAY::IK SOLVER] Invalid Jetway Data! Not able to solve IK problem.");
+        Refuse(asker, log4cpp::Priority::DEBUG, " [JETWAY::IK SOLVER] Invalid Jetway Data! Not able to solve IK problem.");
         return false;
     }
     JetwayData& r = *jetway->GetJetwayData();
-    if (!CheckInputs(*placement, r, door, heading, mask)) return false;
+    if (!CheckInputs(*placement, r, door, heading, mask, asker)) return false;
 
     const Written before(r);
     const double doorAltitude = door.GetAltitude();
@@ -319,7 +330,8 @@ bool IKSolver::Solve(const PlacementData* placement, JetwayCore* jetway, double 
         before.Restore(r);
         door.SetAltitude(doorAltitude);
         mask |= IKFailure::NoJetway;
-        if (log_) log_->error(" [JETWAY::IK SOLVER] Jetway geometry out of range! Not able to solve IK problem.");
+        Refuse(asker, log4cpp::Priority::ERROR,
+               " [JETWAY::IK SOLVER] Jetway geometry out of range! Not able to solve IK problem.");
         return false;
     }
 

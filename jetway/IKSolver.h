@@ -16,6 +16,7 @@ namespace log4cpp {
 class Category;
 }
 class JetwayCore;
+class RepeatLimiter;
 struct JetwayData;
 
 // The solver's failure mask: one bit per reason.
@@ -43,11 +44,18 @@ public:
     static constexpr double kSplitRotationDeg = 30.0;
     static constexpr size_t kTextCapacity = 512;  // the shown text, terminator included
 
+    // Whom a solve answers: the program's own docking (the user aircraft's, AI traffic's), or an API
+    // client's request, which comes as often as the client likes with a door of its choice.
+    enum class Asker { Program, ApiClient };
+
     // log: "VELK.IKSOLVER", not owned; may be null.
     explicit IKSolver(log4cpp::Category* log) : log_(log) {}
     virtual ~IKSolver() = default;
 
     void SetConnection(HANDLE simConnect) { simConnect_ = simConnect; }
+    // The peers' repeat limiter (not owned; null: none): the refusal lines of an API client's solves go
+    // through it, those of the program's own solves are written each time.
+    void SetPeerLines(RepeatLimiter* limiter) { peerLines_ = limiter; }
     void SetFastJetways(bool fast) { fastJetways_ = fast; }
     bool IsFastJetways() const { return fastJetways_; }
 
@@ -57,7 +65,7 @@ public:
     // clears. Inputs that are missing or no usable numbers fail with NoPlacement or NoJetway and leave
     // the record and the door as they were.
     bool Solve(const PlacementData* placement, JetwayCore* jetway, double heading, LLAData& door, bool showText,
-               uint32_t& mask) const;
+               uint32_t& mask, Asker asker = Asker::Program) const;
 
     // Appends one reason text per set bit, in the order in which a reader wants them.
     static void FailureText(uint32_t mask, std::string& text);
@@ -69,9 +77,12 @@ private:
     Geometry Locate(const PlacementData& placement, JetwayData& r, const LLAData& door) const;
     void SolveHead(JetwayData& r, double heading, double bearing, bool& headClamped) const;
     bool CheckInputs(const PlacementData& placement, const JetwayData& r, const LLAData& door,
-                     double heading, uint32_t& mask) const;
+                     double heading, uint32_t& mask, Asker asker) const;
+    // A refusal's line: through the peers' limiter for an API client, else written as it is.
+    void Refuse(Asker asker, int priority, const std::string& line) const;
 
     HANDLE simConnect_ = nullptr;
     log4cpp::Category* log_;
+    RepeatLimiter* peerLines_ = nullptr;
     bool fastJetways_ = false;
 };

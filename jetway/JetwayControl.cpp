@@ -175,7 +175,8 @@ bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& d
     uint32_t mask = 0;
     bool solved = false;
     if (haveDoor)
-        solved = solver_.Solve(&object.GetPlacement(), jetway, aircraft_.GetHeading(), door, !checkOnly, mask);
+        solved = solver_.Solve(&object.GetPlacement(), jetway, aircraft_.GetHeading(), door, !checkOnly, mask,
+                               IsApi(source) ? IKSolver::Asker::ApiClient : IKSolver::Asker::Program);
 
     if (checkOnly) {
         if (IsApi(source)) SendApiStatus(objectId, solved ? kStatusSolvable : kStatusNoSolution, 0);

@@ -165,6 +165,20 @@ public:
         Pump();
     }
 
+    // Held, the stand-in takes the jobs' starts and answers none of them (the jobs are under way at the
+    // module); released, it answers those it took, in order, and the next ones at once again.
+    void HoldJetwayJobs(bool held)
+    {
+        holdJobs_ = held;
+        if (held) return;
+        const std::vector<DWORD> taken = std::move(heldJobs_);
+        heldJobs_.clear();
+        for (DWORD data : taken) AnswerJob(data);
+        Pump();
+    }
+    // The start data (jetway id × 10 + In area) of the jobs held, in order.
+    const std::vector<DWORD>& HeldJobs() const { return heldJobs_; }
+
     // The jobs the module's stand-in answered, in order: the jetway's id and whether it ended docked.
     const std::vector<std::pair<uint32_t, bool>>& AnsweredJobs() const { return answeredJobs_; }
     // The record of the last job answered, as the program wrote it to its In area.
@@ -200,7 +214,8 @@ private:
         for (const simtest::Message& message : simtest::Drain(module_)) {
             if (simtest::Kind(message) != SIMCONNECT_RECV_ID_EVENT) continue;
             if (answerJobs_ && simtest::As<SIMCONNECT_RECV_EVENT>(message).uEventID == kStart) {
-                AnswerJob(simtest::As<SIMCONNECT_RECV_EVENT>(message).dwData);
+                if (holdJobs_) heldJobs_.push_back(simtest::As<SIMCONNECT_RECV_EVENT>(message).dwData);
+                else AnswerJob(simtest::As<SIMCONNECT_RECV_EVENT>(message).dwData);
                 ++dispatched_;
                 continue;
             }
@@ -264,6 +279,8 @@ private:
     int dispatched_ = 0;
     int moduleResets_ = 0;
     bool answerJobs_ = false;
+    bool holdJobs_ = false;
+    std::vector<DWORD> heldJobs_;
     DWORD outChannel_ = 0;
     std::vector<std::pair<uint32_t, bool>> answeredJobs_;
     JetwayData lastJob_{};

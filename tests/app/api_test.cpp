@@ -594,6 +594,46 @@ TEST_F(ApiDay, ADoorOverrideThatIsNoNumberIsRefused)
     EXPECT_TRUE(program_.AnsweredJobs().empty());
 }
 
+// A client that asks again and again for a door off the globe: each request is answered, and the solver's
+// refusal goes through the peers' limiter, one line and its count per window.
+TEST_F(ApiDay, RepeatedTriggersWithADoorOffTheGlobeWriteFewSolverLines)
+{
+    StartAtB22();
+    SelectB22();
+    const DWORD front = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
+    ASSERT_NE(front, 0u);
+    constexpr int kRequests = 200;
+    int answered = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        api_wire::JetwayTriggerRequest request;
+        request.jetwayId = front;
+        request.door = "1L";
+        request.overrideDoor = true;
+        request.doorData = {200.0, kB22Longitude, kA320AltitudeFeet, 1.0, 2.0, 0.0, 0.0, 0.0};
+        ASSERT_TRUE(client_->JetwayTrigger(request));
+        const std::vector<Answer> answers = Serve(100);
+        answered += answers.size() == 1 && answers[0].kind == Kind::TriggerStatus &&
+                    answers[0].status.status == api_wire::kTriggerNoSolution;
+    }
+    program_.Run(RepeatLimiter::kWindowMs + 1000);
+    EXPECT_EQ(answered, kRequests);
+    EXPECT_TRUE(program_.AnsweredJobs().empty());
+
+    const std::string line =
+        "DEBUG VELK.IKSOLVER :  [JETWAY::IK SOLVER] Invalid Aircraft Door Position or Heading! Not able to solve IK problem.";
+    // The count comes on the line of whichever category closes the window.
+    const std::string count = line.substr(line.find(" : ")) + " ... repeated ";
+    int written = 0, counted = 0;
+    for (const std::string& l : program_.Log().Lines()) {
+        if (l == line) ++written;
+        else if (const size_t at = l.find(count); at != std::string::npos) counted += std::stoi(l.substr(at + count.size()));
+    }
+    // 20 s of requests: three windows at most.
+    EXPECT_GE(written, 1);
+    EXPECT_LE(written, 3) << ::testing::PrintToString(program_.Log().Lines());
+    EXPECT_EQ(written + counted, kRequests);
+}
+
 // ---- JetwayTrigger, AI form ----
 
 TEST_F(ApiDay, AnAiTriggerForAnUnknownAircraftAnswersGone)
@@ -687,6 +727,96 @@ TEST_F(ApiDay, AJetwayTheClientPlacedIsRegisteredDockedAndRemoved)
     EXPECT_TRUE(Trigger(id, "1L", 0, true).empty());
     EXPECT_TRUE(program_.Log().Has("[API::TRIGGER] Internal Jetway Instance not found! -> 'NULL'"));
 }
+
+// A removal withdraws a jetway that a client registered, and nothing else. While B22's jetways dock for the
+// user aircraft (the first one's job under way at the module, the second waiting for it), a removal of the
+// docking jetway's id, of a registered id or of an unknown one is answered with its status; then the first
+// jetway's report is taken, the second one's job follows, and a client's later docking at the stand is
+// answered.
+struct RemovalWhileDocking {
+    enum class Names { TheDockingJetway, ARegisteredJetway, NoJetway };
+    const char* name;
+    Names names;
+};
+
+void PrintTo(const RemovalWhileDocking& c, std::ostream* os) { *os << c.name; }
+
+class ApiRemovalWhileDocking : public ApiDay, public ::testing::WithParamInterface<RemovalWhileDocking> {};
+
+TEST_P(ApiRemovalWhileDocking, EndsNoJobOfTheProgramsJetways)
+{
+    using Names = RemovalWhileDocking::Names;
+    const Names names = GetParam().names;
+    StartAtB22();
+    SelectB22();
+    const DWORD front = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
+    const DWORD rear = PlacedJetwayAt(kB22RearLatitude, kB22RearLongitude);
+    ASSERT_NE(front, 0u);
+    ASSERT_NE(rear, 0u);
+    const DWORD registered = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
+    ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
+
+    program_.HoldJetwayJobs(true);
+    ASSERT_TRUE(FSProcess::DockUserJetways(jetway_control::kSourceMenu));
+    program_.Run(200);
+    ASSERT_EQ(program_.HeldJobs().size(), 1u);
+    const uint32_t first = program_.HeldJobs()[0] / 10;
+    ASSERT_TRUE(first == front || first == rear) << first;
+    const uint32_t second = first == front ? rear : front;
+
+    const uint32_t id = names == Names::TheDockingJetway    ? first
+                        : names == Names::ARegisteredJetway ? static_cast<uint32_t>(registered)
+                                                            : kUnknownId;
+    program_.Log().Clear();
+    const auto answer = One(Inform(api_wire::kInformRemove, id), Kind::InformStatus);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status.jetwayId, id);
+    EXPECT_EQ(answer->status.status, api_wire::kInformRemoved);
+    EXPECT_EQ(answer->eventData, id * 10 + api_wire::kInformRemoved);
+    EXPECT_EQ(program_.Log().Has("WARN VELK.FSLOOP : [API::INFORM] Jetway [" + std::to_string(id) +
+                                 "] is no jetway a client registered: nothing removed"),
+              names != Names::ARegisteredJetway)
+        << ::testing::PrintToString(program_.Log().Lines());
+    EXPECT_EQ(Jetways().FindJetway(registered) == nullptr, names == Names::ARegisteredJetway);
+
+    // The module ends the first job.
+    program_.HoldJetwayJobs(false);
+    Serve(1000);
+    EXPECT_EQ(program_.AnsweredJobs(),
+              (std::vector<std::pair<uint32_t, bool>>{{first, true}, {second, true}}));
+    EXPECT_FALSE(program_.Log().Has("with no job waiting, dropped")) << ::testing::PrintToString(program_.Log().Lines());
+    for (uint32_t jetwayId : {first, second}) {
+        SCOPED_TRACE(jetwayId);
+        SimObject* object = program::FindActiveObject(jetwayId);
+        ASSERT_NE(object, nullptr);
+        const Jetway* jetway = CurrentJetway(*object);
+        ASSERT_NE(jetway, nullptr);
+        EXPECT_TRUE(jetway->IsDocked());
+        EXPECT_FALSE(jetway->IsMoving());
+    }
+    EXPECT_TRUE(Jetways().IsEmpty()) << "no job left";
+    const auto query = One(Query("XVLK", "GATE_B", 22), Kind::JetwayResponse);
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->jetways.states, (std::array<uint32_t, 4>{api_wire::kSlotDocked, api_wire::kSlotDocked,
+                                                              api_wire::kSlotEmpty, api_wire::kSlotEmpty}));
+
+    // A client undocks the front jetway and docks it again: each answered.
+    auto answers = Trigger(front, "1L", 0);
+    ASSERT_EQ(answers.size(), 2u) << Describe(answers);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerUndocked);
+    answers = Trigger(front, "1L", 0);
+    ASSERT_EQ(answers.size(), 2u) << Describe(answers);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    EXPECT_EQ(answers[1].status.jetwayId, front);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ApiRemovalWhileDocking,
+    ::testing::Values(RemovalWhileDocking{"TheDockingJetway", RemovalWhileDocking::Names::TheDockingJetway},
+                      RemovalWhileDocking{"ARegisteredJetway", RemovalWhileDocking::Names::ARegisteredJetway},
+                      RemovalWhileDocking{"NoJetway", RemovalWhileDocking::Names::NoJetway}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ApiDay, ASecondRegistrationOfTheSameIdIsRefusedAndChangesNothing)
 {

@@ -798,11 +798,15 @@ TEST_F(DispatchTest, ReloadAllReadsTheSettingsAgain)
 }
 
 // The lines of events any client can send go through the peers' limiter: again within the window, they
-// are counted. Dumping the maps is the program's own record.
+// are counted. The sim-bubble update is a private event, which only the program sends itself, and dumping
+// the maps is the program's own record: their lines are written each time, whatever peers sent before.
 TEST_F(DispatchTest, LoggedEvents)
 {
     root.WriteSettings("[General]\nDebugMode=true\n");
     Parts().settings->Read();
+    // A peer's flood has taken every place of the peers' window.
+    for (size_t i = 0; i < RepeatLimiter::kPeerRoom; ++i)
+        program::PeerLog(log4cpp::Priority::ERROR, "[API] Unknown API Data received! DefineID = %d", static_cast<int>(1000 + i));
     log.Clear();
     for (int i = 0; i < 2; ++i) {
         SendEvent(EventJetwayImmediateStop, 4711);
@@ -810,12 +814,17 @@ TEST_F(DispatchTest, LoggedEvents)
     }
     SendEvent(EventMenuDumpMaps);
     program::CloseLogWindows(true);
-    const std::string stop = "INFO VELK.FSLOOP : [DLL:RESET_ALL FROM EXE] DLL has ignored start signal of JW [4711]";
     const std::string update = "DEBUG VELK.FSLOOP : [SIMBUBBLE] Handling Update (2)";
-    EXPECT_EQ(log.Lines(), (std::vector<std::string>{stop, update,
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{update, update,
                                                      "INFO VELK.FSLOOP : Dumping Maps...C:\\ProgramData\\Quorvath\\VELK\\log",
-                                                     stop + " ... repeated 1 more time",
-                                                     update + " ... repeated 1 more time"}));
+                                                     "INFO VELK.FSLOOP : [LOG] 2 lines left out: more than 256 different lines within 10 s"}));
+
+    // A window with room: the other client's event is written once and its repeat counted.
+    log.Clear();
+    for (int i = 0; i < 2; ++i) SendEvent(EventJetwayImmediateStop, 4711);
+    program::CloseLogWindows(true);
+    const std::string stop = "INFO VELK.FSLOOP : [DLL:RESET_ALL FROM EXE] DLL has ignored start signal of JW [4711]";
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{stop, stop + " ... repeated 1 more time"}));
 }
 
 // Each API request event reads its request area once, under the request's own id and definition.

@@ -187,8 +187,8 @@ protected:
 };
 
 // A write that fails in the middle of a line, more lines while the disk is full, then space again: the
-// half line is ended before anything else, so no two lines share one, and the first line written says how
-// many were lost and why. A line written but for its end is no line lost. Each outage is said on standard
+// half line is ended, marked as cut, before anything else, so no two lines share one, and the first line
+// written says how many were lost and why. A line written but for its end is no line lost. Each outage is said on standard
 // error once.
 TEST(LogFile, LinesLostToAFullDiskAreCountedAndNoTwoShareALine)
 {
@@ -235,7 +235,7 @@ TEST(LogFile, LinesLostToAFullDiskAreCountedAndNoTwoShareALine)
     ASSERT_EQ(lines.size(), 11u) << file;
     const auto message = [](const std::string& line) { return line.substr(line.find(" : ") + 3); };
     EXPECT_EQ(message(lines[0]), "[API::STANDINFORM] first");
-    EXPECT_EQ(lines[1].size(), 20u) << "the half line, ended";
+    EXPECT_EQ(lines[1].substr(20), "\\[... line cut: No space left on device]") << "the half line, ended";
     EXPECT_EQ(lines[2].substr(lines[2].find("] ")), "] WARN  : [LOG] 2 lines could not be written to the log file "
                                                     "(No space left on device)");
     EXPECT_EQ(message(lines[3]), "space again");
@@ -261,6 +261,62 @@ TEST(LogFile, LinesLostToAFullDiskAreCountedAndNoTwoShareALine)
     const size_t fourth = errors.find(said, third + 1);
     ASSERT_NE(fourth, std::string::npos) << errors;
     EXPECT_EQ(errors.find(said, fourth + 1), std::string::npos) << errors;
+}
+
+// What a failed write left of a line is ended with a mark that it was cut, the mark whole even when a
+// write cut the mark itself, and a cut count line is marked as any other; a line whose text went out
+// whole gets its end alone (above).
+TEST(LogFile, AFragmentAFailedWriteLeftIsMarkedAsCut)
+{
+    log4cpp::Category& category = log4cpp::Category::getInstance("VELK.TEST.CUT");
+    auto* disk = new FillingDisk("cut");
+    disk->setLayout(new program::LogLineLayout());
+    category.setAdditivity(false);
+    category.setPriority(log4cpp::Priority::DEBUG);
+    category.addAppender(disk);
+    ::testing::internal::CaptureStderr();
+
+    disk->room = 12;  // "[HH:MM:SS.mm"
+    category.info("cut in its stamp");
+    disk->room = SIZE_MAX;
+    category.info("first whole");
+    disk->room = 30;
+    category.info("cut in its text");
+    disk->room = 3;  // the mark's first bytes only
+    category.info("lost while the mark was cut");
+    disk->room = SIZE_MAX;
+    category.info("second whole");
+    disk->room = 0;
+    category.info("lost before the count");
+    disk->room = 40;  // the count stops within its text; the line after it is lost
+    category.info("lost after the cut count");
+    disk->room = SIZE_MAX;
+    category.info("third whole");
+    ::testing::internal::GetCapturedStderr();
+    const std::string file = disk->file;
+    category.removeAllAppenders();
+
+    std::vector<std::string> lines;
+    std::istringstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::string mark = "\\[... line cut: No space left on device]";
+    const std::regex stamp(R"(\[\d\d:\d\d:\d\d\.\d\d\d\] )");
+    const std::regex cutStamp(R"(\[\d\d:\d\d:\d\d\.\d\d)");
+    const std::string count = "WARN  : [LOG] 1 line could not be written to the log file (No space left on device)";
+    const std::string count2 = "WARN  : [LOG] 2 lines could not be written to the log file (No space left on device)";
+    ASSERT_EQ(lines.size(), 9u) << file;
+    const auto rest = [](const std::string& line) { return line.substr(line.find("] ") + 2); };
+    EXPECT_TRUE(std::regex_match(lines[0].substr(0, 12), cutStamp)) << lines[0];
+    EXPECT_EQ(lines[0].substr(12), mark);
+    EXPECT_EQ(rest(lines[1]), count);
+    EXPECT_EQ(rest(lines[2]), "INFO VELK.TEST.CUT : first whole");
+    EXPECT_TRUE(std::regex_search(lines[3].substr(0, 15), stamp)) << lines[3];
+    EXPECT_EQ(lines[3].substr(15), "INFO VELK.TEST." + mark);
+    EXPECT_EQ(rest(lines[4]), count2);
+    EXPECT_EQ(rest(lines[5]), "INFO VELK.TEST.CUT : second whole");
+    EXPECT_EQ(lines[6].substr(15), "WARN  : [LOG] 1 line coul" + mark);
+    EXPECT_EQ(rest(lines[7]), count2);
+    EXPECT_EQ(rest(lines[8]), "INFO VELK.TEST.CUT : third whole");
 }
 
 }  // namespace

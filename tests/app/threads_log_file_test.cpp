@@ -89,7 +89,12 @@ TEST(LogFileThreads, LinesFromSeveralThreadsAreWholeOrCounted)
         std::smatch match;
         if (std::regex_match(line, whole)) ++wholeLines;
         else if (std::regex_match(line, match, notice)) counted += std::stoul(match[1]);
-        else ++cut;  // a line a failed write left half-written
+        else {
+            ++cut;  // a line a failed write left half-written, marked as cut
+            const std::string mark = "\\[... line cut: No space left on device]";
+            EXPECT_TRUE(line.size() > mark.size() && line.compare(line.size() - mark.size(), mark.size(), mark) == 0)
+                << line;
+        }
     }
     EXPECT_GT(cut, 0u) << "the disk took part of a line";
     EXPECT_GT(counted, 0u);

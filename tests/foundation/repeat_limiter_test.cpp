@@ -17,20 +17,27 @@ constexpr int kError = 300;  // log4cpp's priorities: a lower value is more seve
 constexpr int kWarn = 400;
 constexpr int kDebug = 700;
 
+// A log that keeps what is written to it, in order.
+struct Recorder {
+    std::vector<Line> lines;
+    void log(int level, const std::string& text) { lines.push_back({level, text}); }
+};
+
 class RepeatLimiterTest : public ::testing::Test {
 protected:
-    // Takes the text; the lines the caller writes, in order: those of a window that ended, then the text.
+    // The text written through the limiter; the lines that reach the log, in their order: those of a
+    // window that ended, then the text.
     std::vector<Line> Take(RepeatLimiter& limiter, const std::string& text, int level = kError)
     {
-        std::vector<Line> lines;
-        if (limiter.Take(text, level, lines)) lines.push_back({level, text});
-        return lines;
+        Recorder log;
+        WriteLimited(log, limiter, level, text);
+        return log.lines;
     }
     std::vector<Line> Tick(RepeatLimiter& limiter)
     {
-        std::vector<Line> lines;
-        limiter.CloseEnded(lines);
-        return lines;
+        Recorder log;
+        WriteClosedWindow(log, limiter, false);
+        return log.lines;
     }
     void Advance(uint64_t ms) { clock_.clock().Advance(ms); }
 

@@ -7,8 +7,10 @@
 // atan2(east / a, north / M).
 #include "jetway/IKSolver.h"
 
+#include "foundation/RepeatLimiter.h"
 #include "foundation/Units.h"
 #include "jetway/core/JetwayCore.h"
+#include "platform/clock.h"
 #include "platform/simconnect/SimConnect.h"
 #include "simulator/Simulator.h"
 #include "tests/aircraft/AircraftTestSupport.h"
@@ -617,6 +619,55 @@ TEST_F(IKSolverTest, NumbersTooLargeForTheGeometryLeaveTheRecordAsItWas)
     EXPECT_EQ(2.0, R().DipTime);
     for (double v : Written(R())) EXPECT_TRUE(std::isfinite(v));
     EXPECT_EQ(1u, log.Priority("ERROR").size());
+}
+
+// The refusals of a solve an API client asked for go through the peers' limiter: a client that asks again
+// and again writes one line and, when the window closes, its count. The program's own solves (the user
+// aircraft's, AI traffic's) write their line each time, limiter or not.
+TEST_F(IKSolverTest, AClientsRefusalsGoThroughThePeersLimiterTheProgramsDoNot)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PlacementData&, JetwayData&, LLAData&)> spoil;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"invalid placement", [](PlacementData& p, JetwayData&, LLAData&) { p.SetLatitude(95.0); },
+         "DEBUG  [JETWAY::IK SOLVER] Invalid Jetway Placement Data! Not able to solve IK problem."},
+        {"invalid door", [](PlacementData&, JetwayData&, LLAData& d) { d.SetLatitude(200.0); },
+         "DEBUG  [JETWAY::IK SOLVER] Invalid Aircraft Door Position or Heading! Not able to solve IK problem."},
+        {"another type", [](PlacementData&, JetwayData& r, LLAData&) { r.JetwayType = 7; },
+         "DEBUG  [JETWAY::IK SOLVER] Invalid Jetway Type (7)! Not able to solve IK problem."},
+        {"geometry out of range", [](PlacementData&, JetwayData&, LLAData& d) { d.SetAltitude(1e300); },
+         "ERROR  [JETWAY::IK SOLVER] Jetway geometry out of range! Not able to solve IK problem."},
+    };
+    platform::ScopedManualClock clock;
+    RepeatLimiter peerLines(RepeatLimiter::kPeerRoom);
+    solver.SetPeerLines(&peerLines);
+    const auto solveThrice = [&](const Case& c, IKSolver::Asker asker) {
+        for (int i = 0; i < 3; ++i) {
+            jetway = JetwayCore();
+            ConfigureA(R());
+            PlacementData p = Root();
+            LLAData door = Door(-22.0, 0.0, 3.0);
+            c.spoil(p, R(), door);
+            uint32_t m = 0;
+            EXPECT_FALSE(solver.Solve(&p, &jetway, 90.0, door, false, m, asker));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.Clear();
+        solveThrice(c, IKSolver::Asker::Program);
+        EXPECT_THAT(log.Lines(), ElementsAre(c.line, c.line, c.line));
+
+        log.Clear();
+        solveThrice(c, IKSolver::Asker::ApiClient);
+        EXPECT_THAT(log.Lines(), ElementsAre(c.line));
+        clock.clock().Advance(RepeatLimiter::kWindowMs);
+        WriteClosedWindow(*log.category(), peerLines, false);
+        EXPECT_THAT(log.Lines(), ElementsAre(c.line, std::string(c.line) + " ... repeated 2 more times"));
+    }
 }
 
 TEST(IKSolverFailureText, ReasonsInReadingOrder)
