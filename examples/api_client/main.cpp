@@ -473,7 +473,7 @@ private:
             Fail("jetway " + std::to_string(k.id) + " is not docked (slot state " + std::to_string(state) + ")");
         const std::string door = api_wire::DoorName(k.answer->doors[k.slot]);
         if (door.empty()) Fail("jetway " + std::to_string(k.id) + " is docked at a door without a name");
-        Trigger(k.id, 0, door, api_wire::kTriggerUndocked);
+        Trigger(k.id, api_wire::kTriggerOperate, door, api_wire::kTriggerUndocked);
         undockedFrom_[k.id] = door;
     }
 
@@ -493,7 +493,7 @@ private:
                 UsageError("dock " + ref.Text() + " needs a DOOR: this run did not undock that jetway");
             door = it->second;
         }
-        Trigger(k.id, 0, door, api_wire::kTriggerDocked);
+        Trigger(k.id, api_wire::kTriggerOperate, door, api_wire::kTriggerDocked);
     }
 
     void Test(const JetwayRef& ref, const std::string& door)
@@ -524,8 +524,8 @@ private:
 
     void Inform(const api_wire::JetwayInformRequest& request)
     {
-        static const char* const kModes[] = {"probe", "reset", "register", "remove"};
-        std::string text = std::string("> JetwayInform ") + (request.mode < 4 ? kModes[request.mode] : "?");
+        const char* mode = api_wire::WordOf(api_wire::kInformModes, request.mode);
+        std::string text = std::string("> JetwayInform ") + (mode ? mode : "?");
         if (request.mode == api_wire::kInformRegister)
             text += " jetway " + std::to_string(request.jetwayId) + " at " + StandText(request.stand) + " '" +
                     request.simTitle + "'";

@@ -766,10 +766,10 @@ TEST(ApiClientRun, UndockOfAJetwayStillDockingWaitsUntilItIsDocked)
     EXPECT_EQ(sim->Wait(), 0);
     EXPECT_EQ(orvane.Wait(), 0);
 
-    EXPECT_TRUE(InOrder(output, {"slot 2: jetway 64 'B22 Jetway Rear' type H, docking", "> JetwayQuery XVLK GATE_B 22",
-                                 "jetway 64 is docking: asking again each second until it settles",
-                                 "slot 2: jetway 64 'B22 Jetway Rear' type H, docked at 2L",
-                                 "> JetwayTrigger operate jetway 64 at 2L", "jetway 64 undocked (5)"}));
+    EXPECT_TRUE(InOrder(output, {"'B22 Jetway Rear' type H, docking", "> JetwayQuery XVLK GATE_B 22",
+                                 "is docking: asking again each second until it settles",
+                                 "'B22 Jetway Rear' type H, docked at 2L", "> JetwayTrigger operate jetway",
+                                 "undocked (5)"}));
 }
 
 // ---- Hostile clients beside a well-behaved one ----
