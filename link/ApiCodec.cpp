@@ -6,50 +6,78 @@
 namespace api_wire {
 namespace {
 
-// Fields listed by offset must follow each other without overlap and end within their area; numbers and
-// doubles sit at their natural alignment.
+// The size a wire type names ("u32", "double[4]", "char[64][4]"); 0 for "bytes", which fits any size, and
+// for a name it does not know.
+constexpr size_t TypeSize(const char* type)
+{
+    size_t base = 0;
+    size_t n = 0;
+    while (type[n] != '\0' && type[n] != '[') ++n;
+    const auto is = [&](const char* name) {
+        size_t i = 0;
+        while (name[i] != '\0' && i < n && name[i] == type[i]) ++i;
+        return name[i] == '\0' && i == n;
+    };
+    if (is("u32") || is("i32")) base = 4;
+    else if (is("double")) base = 8;
+    else if (is("char")) base = 1;
+    else return 0;
+    size_t size = base;
+    for (size_t i = n; type[i] == '['; ++i) {
+        size_t count = 0;
+        for (++i; type[i] >= '0' && type[i] <= '9'; ++i) count = count * 10 + static_cast<size_t>(type[i] - '0');
+        if (type[i] != ']' || count == 0) return 0;
+        size *= count;
+    }
+    return size;
+}
+constexpr bool IsBytes(const char* type)
+{
+    const char* bytes = "bytes";
+    size_t i = 0;
+    while (bytes[i] != '\0' && type[i] == bytes[i]) ++i;
+    return bytes[i] == '\0' && type[i] == '\0';
+}
+
+// Fields listed by offset end within their area and are as large as their type says; two of them overlap
+// only where a block of bytes holds the other whole. Numbers and doubles sit at their natural alignment.
 template <size_t N>
-constexpr bool Laid(const Field (&fields)[N], size_t areaSize)
+constexpr bool Laid(const FieldSpec (&fields)[N], size_t areaSize)
 {
     for (size_t i = 0; i < N; ++i) {
-        if (fields[i].size == 0 || fields[i].End() > areaSize) return false;
-        if (i > 0 && fields[i - 1].End() > fields[i].offset) return false;
+        const Field f = fields[i].field;
+        if (f.size == 0 || f.End() > areaSize) return false;
+        if (i > 0 && fields[i - 1].field.offset > f.offset) return false;
+        const size_t typed = TypeSize(fields[i].type);
+        if (typed != f.size && !(typed == 0 && IsBytes(fields[i].type))) return false;
+        const size_t align = fields[i].type[0] == 'd' ? 8 : fields[i].type[0] == 'c' || typed == 0 ? 1 : 4;
+        if (f.offset % align != 0) return false;
+        for (size_t j = 0; j < i; ++j) {
+            const Field g = fields[j].field;
+            if (g.End() <= f.offset || f.End() <= g.offset) continue;
+            const bool gHolds = IsBytes(fields[j].type) && g.offset <= f.offset && f.End() <= g.End();
+            const bool fHolds = IsBytes(fields[i].type) && f.offset <= g.offset && g.End() <= f.End();
+            if (!gHolds && !fHolds) return false;
+        }
     }
     return true;
 }
-constexpr bool Aligned(Field f, size_t to) { return f.offset % to == 0 && f.size % to == 0; }
 
-constexpr Field kInFields[] = {
-    in::kMassIcao, in::kQueryIcao, in::kQueryStand, in::kQueryNumber, in::kQueryLatitude, in::kQueryLongitude,
-    in::kQueryAltitude, in::kTriggerMode, in::kTriggerJetway, in::kTriggerOwn, in::kTriggerDoor,
-    in::kTriggerOverride, in::kTriggerDoorData, in::kInformMode, in::kInformJetway, in::kInformLatitude,
-    in::kInformLongitude, in::kInformAltitude, in::kInformHeading, in::kInformIcao, in::kInformStand,
-    in::kInformNumber, in::kInformMultiIndex, in::kInformTitle, in::kInformDoorTargets, in::kStandMode,
-    in::kStandIcao, in::kStandName, in::kStandNumber, in::kInformVersion, in::kInformParts, in::kTriggerForm,
-    in::kAiJetway, in::kAiAircraft, in::kAiDoor};
+static_assert(TypeSize("u32") == 4 && TypeSize("double[8]") == 64 && TypeSize("char[64][4]") == 256);
+static_assert(TypeSize("bytes") == 0 && TypeSize("u16") == 0 && TypeSize("char[]") == 0);
+
 static_assert(Laid(kInFields, kRecordSize));
 static_assert(in::kQueryEcho.offset == in::kQueryIcao.offset && in::kQueryEcho.End() == in::kQueryAltitude.End());
 static_assert(in::kMassIcao.End() == in::kQueryIcao.offset, "the mass query's ICAO field is 8 bytes");
 static_assert(in::kQueryIcao.End() == in::kQueryStand.offset && in::kQueryStand.End() == in::kQueryNumber.offset);
 static_assert(in::kInformIcao.End() == in::kInformStand.offset && in::kInformStand.End() == in::kInformNumber.offset);
 static_assert(in::kStandIcao.End() == in::kStandName.offset && in::kStandName.End() == in::kStandNumber.offset);
-static_assert(Aligned(in::kQueryLatitude, 8) && Aligned(in::kQueryLongitude, 8) && Aligned(in::kQueryAltitude, 8));
-static_assert(Aligned(in::kTriggerDoorData, 8) && in::kTriggerDoorData.size == 8 * sizeof(double));
-static_assert(Aligned(in::kInformLatitude, 8) && Aligned(in::kInformHeading, 8));
-static_assert(Aligned(in::kInformDoorTargets, 4) && in::kInformDoorTargets.size == 4 * sizeof(uint32_t));
-static_assert(Aligned(in::kInformParts, 4) && in::kInformParts.size == 4 * sizeof(uint32_t));
 static_assert(in::kAiDoor.End() == kRecordSize);
 
-constexpr Field kOutFields[] = {
-    out::kQueryEcho, out::kQueryCount, out::kQueryIds, out::kQueryZero, out::kQueryNames, out::kQuerySort1,
-    out::kQuerySort2, out::kTriggerJetway, out::kTriggerStatus, out::kInformJetway, out::kInformStatus,
-    out::kStandStatus, out::kVersion, out::kInformTwo, out::kQueryTypes, out::kQueryRootHeights,
-    out::kQueryStates, out::kQueryDoors};
 static_assert(Laid(kOutFields, kRecordSize));
 static_assert(out::kQueryEcho.offset == in::kQueryEcho.offset && out::kQueryEcho.size == in::kQueryEcho.size);
 static_assert(out::kQueryIds.size == kSlots * 4 && out::kQueryNames.size == kSlots * 64);
 static_assert(out::kQuerySort1.size == kSlots * 8 && out::kQuerySort2.size == kSlots * 8);
-static_assert(Aligned(out::kQuerySort1, 8) && Aligned(out::kQuerySort2, 8) && Aligned(out::kQueryRootHeights, 8));
 static_assert(out::kQueryTypes.size == kSlots * 4 && out::kQueryStates.size == kSlots * 4);
 static_assert(out::kQueryDoors.size == kSlots * 4 && out::kQueryRootHeights.size == kSlots * 8);
 static_assert(in::kInformVersion.offset == out::kVersion.offset, "the version has one place in both directions");
@@ -57,9 +85,10 @@ static_assert(in::kInformVersion.offset == out::kVersion.offset, "the version ha
 // 512 entries fit each area; its last four bytes stay zero, the end mark of a full list.
 static_assert(mass::kEntries + kMaxMassEntries * mass::kEntrySize + 4 == kMassSize);
 static_assert(mass::kEntries + kMaxMassEntries * mass::kVdgsEntrySize + 4 == kMassVdgsSize);
-static_assert(mass::kIcao.End() <= mass::kEntries);
+static_assert(Laid(kMassHeaderFields, mass::kEntries));
+static_assert(Laid(kMassEntryFields, mass::kEntrySize) && mass::kJetways.End() == mass::kEntrySize);
+static_assert(mass::kNumber.End() == mass::kVdgsEntrySize);
 
-constexpr Field kLiteFields[] = {lite::kMode, lite::kIcao, lite::kStand, lite::kNumber, lite::kStatus};
 static_assert(Laid(kLiteFields, kLiteSize) && lite::kStatus.End() == kLiteSize);
 static_assert(lite::kIcao.End() == lite::kStand.offset && lite::kStand.End() == lite::kNumber.offset);
 
@@ -133,8 +162,6 @@ void WriteArray(uint8_t* area, Field f, const std::array<T, N>& values)
     }
 }
 
-constexpr const char* kDoorNames[] = {"1L", "2L", "3L", "4L", "1L Upper"};
-
 size_t EncodeEntries(const MassResponse& answer, uint8_t* area, size_t areaSize, size_t entrySize)
 {
     std::memset(area, 0, areaSize);
@@ -142,9 +169,9 @@ size_t EncodeEntries(const MassResponse& answer, uint8_t* area, size_t areaSize,
     const size_t n = std::min(answer.entries.size(), kMaxMassEntries);
     for (size_t i = 0; i < n; ++i) {
         const size_t at = mass::kEntries + i * entrySize;
-        WriteI32(area, at, answer.entries[i].category);
-        WriteI32(area, at + 4, answer.entries[i].number);
-        if (entrySize == mass::kEntrySize) WriteI32(area, at + 8, answer.entries[i].jetways);
+        WriteI32(area, at + mass::kCategory.offset, answer.entries[i].category);
+        WriteI32(area, at + mass::kNumber.offset, answer.entries[i].number);
+        if (entrySize == mass::kEntrySize) WriteI32(area, at + mass::kJetways.offset, answer.entries[i].jetways);
     }
     return answer.entries.size() - n;
 }
@@ -156,9 +183,9 @@ bool DecodeEntries(const uint8_t* data, size_t size, size_t areaSize, size_t ent
     answer.entries.clear();
     for (size_t at = mass::kEntries; at + entrySize <= areaSize; at += entrySize) {
         MassEntry e;
-        e.category = ReadI32(data, at);
-        e.number = ReadI32(data, at + 4);
-        if (entrySize == mass::kEntrySize) e.jetways = ReadI32(data, at + 8);
+        e.category = ReadI32(data, at + mass::kCategory.offset);
+        e.number = ReadI32(data, at + mass::kNumber.offset);
+        if (entrySize == mass::kEntrySize) e.jetways = ReadI32(data, at + mass::kJetways.offset);
         if (e.category == 0 && e.number == 0 && e.jetways == 0) break;
         answer.entries.push_back(e);
     }
@@ -176,14 +203,15 @@ std::string ReadText(const uint8_t* area, Field field)
 
 uint32_t DoorCode(const std::string& exitName)
 {
-    for (uint32_t i = 0; i < sizeof kDoorNames / sizeof kDoorNames[0]; ++i)
-        if (exitName == kDoorNames[i]) return i;
+    for (const ValueSpec& door : kDoorCodes)
+        if (door.value != kDoorNone && exitName == door.word) return door.value;
     return kDoorNone;
 }
 
 std::string DoorName(uint32_t code)
 {
-    return code < sizeof kDoorNames / sizeof kDoorNames[0] ? kDoorNames[code] : std::string();
+    const char* name = code != kDoorNone ? WordOf(kDoorCodes, code) : nullptr;
+    return name ? name : std::string();
 }
 
 // ---- requests ----
@@ -217,7 +245,7 @@ void EncodeJetwayTrigger(const JetwayTriggerRequest& r, Area& area)
         WriteText(a, in::kAiDoor, r.door);
         return;
     }
-    WriteU32(a, in::kTriggerForm.offset, 0);
+    WriteU32(a, in::kTriggerForm.offset, kTriggerUserForm);
     WriteU32(a, in::kTriggerMode.offset, r.mode);
     WriteU32(a, in::kTriggerJetway.offset, r.jetwayId);
     WriteU32(a, in::kTriggerOwn.offset, r.own ? 1 : 0);

@@ -108,6 +108,10 @@ constexpr Field kIcao{0, 5};
 constexpr size_t kEntries = 8;
 constexpr size_t kEntrySize = 12;      // category, number, jetways (i32 each)
 constexpr size_t kVdgsEntrySize = 8;   // category, number
+// Within an entry; the guidance area's entries end before kJetways.
+constexpr Field kCategory{0, 4};
+constexpr Field kNumber{4, 4};
+constexpr Field kJetways{8, 4};
 }  // namespace mass
 
 // "VELK.APIData.Lite".
@@ -121,8 +125,10 @@ constexpr Field kStatus{32, 4};
 
 // ---- values --------------------------------------------------------------------------------------
 
+constexpr uint32_t kTriggerOperate = 0;
 constexpr uint32_t kTriggerTestOnly = 1;  // any other trigger mode operates
-constexpr uint32_t kTriggerAiForm = 2;    // In 896
+constexpr uint32_t kTriggerUserForm = 0;  // In 896: any value but kTriggerAiForm
+constexpr uint32_t kTriggerAiForm = 2;
 
 enum InformMode : uint32_t { kInformProbe = 0, kInformReset = 1, kInformRegister = 2, kInformRemove = 3 };
 enum StandMode : uint32_t { kStandSelect = 0, kStandDeselect = 1 };
@@ -163,6 +169,188 @@ constexpr uint32_t kDoorNone = 5;
 uint32_t DoorCode(const std::string& exitName);
 // The exit name of a door code; empty for kDoorNone and unknown codes.
 std::string DoorName(uint32_t code);
+
+// ---- the protocol as tables ------------------------------------------------------------------------
+// The names, areas, fields and values above once more, as lists that programs can walk: the codec checks
+// its layout against them at compile time, the example client takes its names and words from them, and a
+// test holds docs/api.md to them.
+
+// Who writes an area: the client (its requests), orvane (its answers), or both (the Lite area).
+enum class Writer { Client, Orvane, Both };
+
+struct AreaSpec {
+    const char* name;
+    size_t size;
+    Writer writer;
+};
+constexpr AreaSpec kAreaIn{"VELK.APIData.In", kRecordSize, Writer::Client};
+constexpr AreaSpec kAreaOut{"VELK.APIData.Out", kRecordSize, Writer::Orvane};
+constexpr AreaSpec kAreaMass{"VELK.APIData.MassResponse", kMassSize, Writer::Orvane};
+constexpr AreaSpec kAreaMassVdgs{"VELK.APIData.MassResponse.VDGS", kMassVdgsSize, Writer::Orvane};
+constexpr AreaSpec kAreaLite{"VELK.APIData.Lite", kLiteSize, Writer::Both};
+constexpr AreaSpec kAreas[] = {kAreaIn, kAreaOut, kAreaMass, kAreaMassVdgs, kAreaLite};
+
+// A request event, the area orvane reads once on it, the answer event and the areas orvane writes before
+// it sends the answer event (alsoWritten: nullptr when one area).
+struct Exchange {
+    const char* request;
+    const char* readArea;
+    const char* answer;
+    const char* writtenArea;
+    const char* alsoWritten;
+};
+constexpr Exchange kJetwayQueryEvents{"VELK.JetwayQuery", kAreaIn.name, "VELK.JetwayResponse", kAreaOut.name, nullptr};
+constexpr Exchange kJetwayTriggerEvents{"VELK.JetwayTrigger", kAreaIn.name, "VELK.JetwayTriggerStatus", kAreaOut.name,
+                                        nullptr};
+constexpr Exchange kJetwayInformEvents{"VELK.JetwayInform", kAreaIn.name, "VELK.JetwayInformStatus", kAreaOut.name,
+                                       nullptr};
+constexpr Exchange kStandInformEvents{"VELK.StandInform", kAreaIn.name, "VELK.StandInformStatus", kAreaOut.name,
+                                      nullptr};
+constexpr Exchange kMassQueryEvents{"VELK.JetwayMassQuery", kAreaIn.name, "VELK.JetwayMassResponse", kAreaMass.name,
+                                    kAreaMassVdgs.name};
+constexpr Exchange kStandInformLiteEvents{"VELK.StandInform.Lite", kAreaLite.name, "VELK.StandInformStatus.Lite",
+                                          kAreaLite.name, nullptr};
+constexpr Exchange kExchanges[] = {kJetwayQueryEvents, kJetwayInformEvents, kJetwayTriggerEvents,
+                                   kStandInformEvents, kStandInformLiteEvents, kMassQueryEvents};
+
+// A field of an area by its constant's name, with its wire type: u32, i32, double or char, an array of
+// them ("u32[4]", "char[64][4]"), or "bytes" (a block copied as it is). `use` names the request or answer
+// that carries it.
+struct FieldSpec {
+    const char* name;
+    Field field;
+    const char* type;
+    const char* use;
+};
+
+#define VELK_API_FIELD(area, constant, type, use) FieldSpec{#constant, area::constant, type, use}
+// "VELK.APIData.In" by offset; kQueryEcho, the block a JetwayQuery answer copies, spans the query's fields.
+constexpr FieldSpec kInFields[] = {
+    VELK_API_FIELD(in, kMassIcao, "char[8]", "JetwayMassQuery"),
+    VELK_API_FIELD(in, kQueryEcho, "bytes", "JetwayQuery"),
+    VELK_API_FIELD(in, kQueryIcao, "char[5]", "JetwayQuery"),
+    VELK_API_FIELD(in, kQueryStand, "char[19]", "JetwayQuery"),
+    VELK_API_FIELD(in, kQueryNumber, "u32", "JetwayQuery"),
+    VELK_API_FIELD(in, kQueryLatitude, "double", "JetwayQuery"),
+    VELK_API_FIELD(in, kQueryLongitude, "double", "JetwayQuery"),
+    VELK_API_FIELD(in, kQueryAltitude, "double", "JetwayQuery"),
+    VELK_API_FIELD(in, kTriggerMode, "u32", "JetwayTrigger"),
+    VELK_API_FIELD(in, kTriggerJetway, "u32", "JetwayTrigger"),
+    VELK_API_FIELD(in, kTriggerOwn, "u32", "JetwayTrigger"),
+    VELK_API_FIELD(in, kTriggerDoor, "char[16]", "JetwayTrigger"),
+    VELK_API_FIELD(in, kTriggerOverride, "u32", "JetwayTrigger"),
+    VELK_API_FIELD(in, kTriggerDoorData, "double[8]", "JetwayTrigger"),
+    VELK_API_FIELD(in, kInformMode, "u32", "JetwayInform"),
+    VELK_API_FIELD(in, kInformJetway, "u32", "JetwayInform"),
+    VELK_API_FIELD(in, kInformLatitude, "double", "JetwayInform"),
+    VELK_API_FIELD(in, kInformLongitude, "double", "JetwayInform"),
+    VELK_API_FIELD(in, kInformAltitude, "double", "JetwayInform"),
+    VELK_API_FIELD(in, kInformHeading, "double", "JetwayInform"),
+    VELK_API_FIELD(in, kInformIcao, "char[5]", "JetwayInform"),
+    VELK_API_FIELD(in, kInformStand, "char[19]", "JetwayInform"),
+    VELK_API_FIELD(in, kInformNumber, "u32", "JetwayInform"),
+    VELK_API_FIELD(in, kInformMultiIndex, "i32", "JetwayInform"),
+    VELK_API_FIELD(in, kInformTitle, "char[128]", "JetwayInform"),
+    VELK_API_FIELD(in, kInformDoorTargets, "u32[4]", "JetwayInform"),
+    VELK_API_FIELD(in, kStandMode, "u32", "StandInform"),
+    VELK_API_FIELD(in, kStandIcao, "char[5]", "StandInform"),
+    VELK_API_FIELD(in, kStandName, "char[19]", "StandInform"),
+    VELK_API_FIELD(in, kStandNumber, "u32", "StandInform"),
+    VELK_API_FIELD(in, kInformVersion, "u32", "JetwayInform"),
+    VELK_API_FIELD(in, kInformParts, "u32[4]", "JetwayInform"),
+    VELK_API_FIELD(in, kTriggerForm, "u32", "JetwayTrigger"),
+    VELK_API_FIELD(in, kAiJetway, "u32", "JetwayTrigger (AI form)"),
+    VELK_API_FIELD(in, kAiAircraft, "u32", "JetwayTrigger (AI form)"),
+    VELK_API_FIELD(in, kAiDoor, "char[20]", "JetwayTrigger (AI form)"),
+};
+// "VELK.APIData.Out" by offset.
+constexpr FieldSpec kOutFields[] = {
+    VELK_API_FIELD(out, kQueryEcho, "bytes", "JetwayResponse"),
+    VELK_API_FIELD(out, kQueryCount, "u32", "JetwayResponse"),
+    VELK_API_FIELD(out, kQueryIds, "u32[4]", "JetwayResponse"),
+    VELK_API_FIELD(out, kQueryZero, "bytes", "JetwayResponse"),
+    VELK_API_FIELD(out, kQueryNames, "char[64][4]", "JetwayResponse"),
+    VELK_API_FIELD(out, kQuerySort1, "double[4]", "JetwayResponse"),
+    VELK_API_FIELD(out, kQuerySort2, "double[4]", "JetwayResponse"),
+    VELK_API_FIELD(out, kTriggerJetway, "u32", "JetwayTriggerStatus"),
+    VELK_API_FIELD(out, kTriggerStatus, "u32", "JetwayTriggerStatus"),
+    VELK_API_FIELD(out, kInformJetway, "u32", "JetwayInformStatus"),
+    VELK_API_FIELD(out, kInformStatus, "u32", "JetwayInformStatus"),
+    VELK_API_FIELD(out, kStandStatus, "u32", "StandInformStatus"),
+    VELK_API_FIELD(out, kVersion, "u32", "every answer in this area"),
+    VELK_API_FIELD(out, kInformTwo, "u32", "JetwayInformStatus"),
+    VELK_API_FIELD(out, kQueryTypes, "u32[4]", "JetwayResponse"),
+    VELK_API_FIELD(out, kQueryRootHeights, "double[4]", "JetwayResponse"),
+    VELK_API_FIELD(out, kQueryStates, "u32[4]", "JetwayResponse"),
+    VELK_API_FIELD(out, kQueryDoors, "u32[4]", "JetwayResponse"),
+};
+// "VELK.APIData.Lite": the request, and the answer written over it.
+constexpr FieldSpec kLiteFields[] = {
+    VELK_API_FIELD(lite, kMode, "u32", "StandInform.Lite"),
+    VELK_API_FIELD(lite, kIcao, "char[5]", "StandInform.Lite"),
+    VELK_API_FIELD(lite, kStand, "char[19]", "StandInform.Lite"),
+    VELK_API_FIELD(lite, kNumber, "u32", "StandInform.Lite"),
+    VELK_API_FIELD(lite, kStatus, "u32", "StandInformStatus.Lite"),
+};
+// The mass-response areas' header, and the fields of one entry (from its own start).
+constexpr FieldSpec kMassHeaderFields[] = {VELK_API_FIELD(mass, kIcao, "char[5]", "JetwayMassResponse")};
+constexpr FieldSpec kMassEntryFields[] = {
+    VELK_API_FIELD(mass, kCategory, "i32", "JetwayMassResponse (both areas)"),
+    VELK_API_FIELD(mass, kNumber, "i32", "JetwayMassResponse (both areas)"),
+    VELK_API_FIELD(mass, kJetways, "i32", "JetwayMassResponse (VELK.APIData.MassResponse)"),
+};
+#undef VELK_API_FIELD
+
+// Numbers of the protocol that are neither a field nor a value of one.
+struct NumberSpec {
+    const char* name;
+    size_t value;
+};
+constexpr NumberSpec kNumbers[] = {
+    {"kVersion", kVersion},
+    {"kSlots", kSlots},
+    {"kMaxMassEntries", kMaxMassEntries},
+    {"mass::kEntries", mass::kEntries},
+    {"mass::kEntrySize", mass::kEntrySize},
+    {"mass::kVdgsEntrySize", mass::kVdgsEntrySize},
+};
+
+// A value of a field and its word, as the example client prints it.
+struct ValueSpec {
+    uint32_t value;
+    const char* word;
+};
+constexpr ValueSpec kTriggerModes[] = {{kTriggerOperate, "operate"}, {kTriggerTestOnly, "test only"}};
+constexpr ValueSpec kTriggerForms[] = {{kTriggerUserForm, "user aircraft"}, {kTriggerAiForm, "AI aircraft"}};
+constexpr ValueSpec kInformModes[] = {
+    {kInformProbe, "probe"}, {kInformReset, "reset"}, {kInformRegister, "register"}, {kInformRemove, "remove"}};
+constexpr ValueSpec kStandModes[] = {{kStandSelect, "select"}, {kStandDeselect, "deselect"}};
+constexpr ValueSpec kTriggerStatuses[] = {
+    {kTriggerNoSolution, "no solution"}, {kTriggerSolvable, "solution exists"}, {kTriggerAiDocking, "docking"},
+    {kTriggerDocked, "docked"},          {kTriggerAiUndocking, "undocking"},   {kTriggerUndocked, "undocked"},
+    {kTriggerAborted, "aborted"},        {kTriggerGone, "jetway gone"}};
+constexpr ValueSpec kInformStatuses[] = {
+    {kInformProbed, "probed"},       {kInformWasReset, "reset"},
+    {kInformRegistered, "registered"}, {kInformRemoved, "removed"},
+    {kInformNoConfig, "no jetway configuration"}, {kInformRefused, "refused"}};
+constexpr ValueSpec kStandStatuses[] = {
+    {kStandOther, "other mode"}, {kStandSelected, "selected"}, {kStandDeselected, "deselected"}};
+constexpr ValueSpec kSlotStates[] = {{kSlotMovingUndocked, "docking"},
+                                     {kSlotDocked, "docked"},
+                                     {kSlotMovingDocked, "undocking"},
+                                     {kSlotUndocked, "undocked"},
+                                     {kSlotEmpty, "empty"}};
+constexpr ValueSpec kDoorCodes[] = {{0, "1L"}, {1, "2L"}, {2, "3L"}, {3, "4L"}, {4, "1L Upper"}, {kDoorNone, "none"}};
+constexpr ValueSpec kJetwayTypes[] = {{1, "A"}, {2, "N"}, {3, "T"}, {4, "H"}};
+
+// The word of a value in one of the tables above; nullptr when the table has no such value.
+template <size_t N>
+constexpr const char* WordOf(const ValueSpec (&table)[N], uint32_t value)
+{
+    for (const ValueSpec& v : table)
+        if (v.value == value) return v.word;
+    return nullptr;
+}
 
 // ---- records -------------------------------------------------------------------------------------
 

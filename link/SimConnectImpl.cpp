@@ -563,6 +563,11 @@ void SimConnectImpl::DefineJetwayMotionData()
     AddNumber(DefVelocityWorldZ, "VELOCITY WORLD Z", "Number");
 }
 
+// The areas are made as large as the codec's records.
+static_assert(kApiRecordSize == api_wire::kAreaIn.size && kApiRecordSize == api_wire::kAreaOut.size);
+static_assert(kApiMassResponseSize == api_wire::kAreaMass.size && kApiMassResponseVdgsSize == api_wire::kAreaMassVdgs.size);
+static_assert(kApiLiteSize == api_wire::kAreaLite.size);
+
 void SimConnectImpl::CreateApiDataAreas()
 {
     const auto create = [this](DWORD area, DWORD size) {
@@ -571,18 +576,18 @@ void SimConnectImpl::CreateApiDataAreas()
     const auto define = [this](DWORD definition, DWORD size) {
         SimConnect_AddToClientDataDefinition(handle_, definition, SIMCONNECT_CLIENTDATAOFFSET_AUTO, size);
     };
-    SimConnect_MapClientDataNameToID(handle_, "VELK.APIData.Out", AreaApiOut);
-    SimConnect_MapClientDataNameToID(handle_, "VELK.APIData.In", AreaApiIn);
+    SimConnect_MapClientDataNameToID(handle_, api_wire::kAreaOut.name, AreaApiOut);
+    SimConnect_MapClientDataNameToID(handle_, api_wire::kAreaIn.name, AreaApiIn);
     create(AreaApiOut, kApiRecordSize);
     create(AreaApiIn, kApiRecordSize);
     define(ClientDefApiRecord, kApiRecordSize);
-    SimConnect_MapClientDataNameToID(handle_, "VELK.APIData.MassResponse", AreaApiMassResponse);
+    SimConnect_MapClientDataNameToID(handle_, api_wire::kAreaMass.name, AreaApiMassResponse);
     create(AreaApiMassResponse, kApiMassResponseSize);
     define(ClientDefApiMassResponse, kApiMassResponseSize);
-    SimConnect_MapClientDataNameToID(handle_, "VELK.APIData.MassResponse.VDGS", AreaApiMassResponseVdgs);
+    SimConnect_MapClientDataNameToID(handle_, api_wire::kAreaMassVdgs.name, AreaApiMassResponseVdgs);
     create(AreaApiMassResponseVdgs, kApiMassResponseVdgsSize);
     define(ClientDefApiMassResponseVdgs, kApiMassResponseVdgsSize);
-    SimConnect_MapClientDataNameToID(handle_, "VELK.APIData.Lite", AreaApiLite);
+    SimConnect_MapClientDataNameToID(handle_, api_wire::kAreaLite.name, AreaApiLite);
     create(AreaApiLite, kApiLiteSize);
     define(ClientDefApiLite, kApiLiteSize);
 }
@@ -595,18 +600,18 @@ void SimConnectImpl::MapApiEvents()
         BOOL maskable;
     };
     static constexpr Entry kEvents[] = {
-        {EventJetwayQuery, "VELK.JetwayQuery", TRUE},
-        {EventJetwayResponse, "VELK.JetwayResponse", FALSE},
-        {EventJetwayTrigger, "VELK.JetwayTrigger", TRUE},
-        {EventJetwayTriggerStatus, "VELK.JetwayTriggerStatus", FALSE},
-        {EventJetwayInform, "VELK.JetwayInform", TRUE},
-        {EventJetwayInformStatus, "VELK.JetwayInformStatus", FALSE},
-        {EventStandInform, "VELK.StandInform", TRUE},
-        {EventStandInformStatus, "VELK.StandInformStatus", FALSE},
-        {EventJetwayMassQuery, "VELK.JetwayMassQuery", TRUE},
-        {EventJetwayMassResponse, "VELK.JetwayMassResponse", FALSE},
-        {EventStandInformLite, "VELK.StandInform.Lite", TRUE},
-        {EventStandInformStatusLite, "VELK.StandInformStatus.Lite", FALSE},
+        {EventJetwayQuery, api_wire::kJetwayQueryEvents.request, TRUE},
+        {EventJetwayResponse, api_wire::kJetwayQueryEvents.answer, FALSE},
+        {EventJetwayTrigger, api_wire::kJetwayTriggerEvents.request, TRUE},
+        {EventJetwayTriggerStatus, api_wire::kJetwayTriggerEvents.answer, FALSE},
+        {EventJetwayInform, api_wire::kJetwayInformEvents.request, TRUE},
+        {EventJetwayInformStatus, api_wire::kJetwayInformEvents.answer, FALSE},
+        {EventStandInform, api_wire::kStandInformEvents.request, TRUE},
+        {EventStandInformStatus, api_wire::kStandInformEvents.answer, FALSE},
+        {EventJetwayMassQuery, api_wire::kMassQueryEvents.request, TRUE},
+        {EventJetwayMassResponse, api_wire::kMassQueryEvents.answer, FALSE},
+        {EventStandInformLite, api_wire::kStandInformLiteEvents.request, TRUE},
+        {EventStandInformStatusLite, api_wire::kStandInformLiteEvents.answer, FALSE},
     };
     SimConnect_MapClientEventToSimEvent(handle_, EventReloadAll, "VELK.ReloadAll");
     SimConnect_AddClientEventToNotificationGroup(handle_, GroupApi, EventReloadAll, FALSE);

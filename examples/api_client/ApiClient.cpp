@@ -50,14 +50,20 @@ struct EventName {
     const char* name;
 };
 constexpr EventName kRequestEvents[] = {
-    {kEventJetwayQuery, "VELK.JetwayQuery"},       {kEventJetwayTrigger, "VELK.JetwayTrigger"},
-    {kEventJetwayInform, "VELK.JetwayInform"},     {kEventStandInform, "VELK.StandInform"},
-    {kEventMassQuery, "VELK.JetwayMassQuery"},     {kEventStandInformLite, "VELK.StandInform.Lite"},
+    {kEventJetwayQuery, api_wire::kJetwayQueryEvents.request},
+    {kEventJetwayTrigger, api_wire::kJetwayTriggerEvents.request},
+    {kEventJetwayInform, api_wire::kJetwayInformEvents.request},
+    {kEventStandInform, api_wire::kStandInformEvents.request},
+    {kEventMassQuery, api_wire::kMassQueryEvents.request},
+    {kEventStandInformLite, api_wire::kStandInformLiteEvents.request},
 };
 constexpr EventName kAnswerEvents[] = {
-    {kEventJetwayResponse, "VELK.JetwayResponse"},         {kEventTriggerStatus, "VELK.JetwayTriggerStatus"},
-    {kEventInformStatus, "VELK.JetwayInformStatus"},       {kEventStandStatus, "VELK.StandInformStatus"},
-    {kEventMassResponse, "VELK.JetwayMassResponse"},       {kEventLiteStatus, "VELK.StandInformStatus.Lite"},
+    {kEventJetwayResponse, api_wire::kJetwayQueryEvents.answer},
+    {kEventTriggerStatus, api_wire::kJetwayTriggerEvents.answer},
+    {kEventInformStatus, api_wire::kJetwayInformEvents.answer},
+    {kEventStandStatus, api_wire::kStandInformEvents.answer},
+    {kEventMassResponse, api_wire::kMassQueryEvents.answer},
+    {kEventLiteStatus, api_wire::kStandInformLiteEvents.answer},
 };
 
 struct AreaSpec {
@@ -68,12 +74,12 @@ struct AreaSpec {
     DWORD request;  // the subscription to its writes; kRequestIn asks once
 };
 constexpr AreaSpec kAreas[] = {
-    {kAreaIn, "VELK.APIData.In", api_wire::kRecordSize, kDefinitionRecord, kRequestIn},
-    {kAreaOut, "VELK.APIData.Out", api_wire::kRecordSize, kDefinitionRecord, kRequestOut},
-    {kAreaMass, "VELK.APIData.MassResponse", api_wire::kMassSize, kDefinitionMass, kRequestMass},
-    {kAreaMassVdgs, "VELK.APIData.MassResponse.VDGS", api_wire::kMassVdgsSize, kDefinitionMassVdgs,
+    {kAreaIn, api_wire::kAreaIn.name, api_wire::kAreaIn.size, kDefinitionRecord, kRequestIn},
+    {kAreaOut, api_wire::kAreaOut.name, api_wire::kAreaOut.size, kDefinitionRecord, kRequestOut},
+    {kAreaMass, api_wire::kAreaMass.name, api_wire::kAreaMass.size, kDefinitionMass, kRequestMass},
+    {kAreaMassVdgs, api_wire::kAreaMassVdgs.name, api_wire::kAreaMassVdgs.size, kDefinitionMassVdgs,
      kRequestMassVdgs},
-    {kAreaLite, "VELK.APIData.Lite", api_wire::kLiteSize, kDefinitionLite, kRequestLite},
+    {kAreaLite, api_wire::kAreaLite.name, api_wire::kAreaLite.size, kDefinitionLite, kRequestLite},
 };
 
 // The message's record into the kept copy of its area; bytes the message lacks become zero.
@@ -85,46 +91,19 @@ void Keep(const SIMCONNECT_RECV_CLIENT_DATA& data, DWORD size, std::array<uint8_
     std::fill(area.begin() + static_cast<long>(have), area.end(), 0);
 }
 
-std::string Named(const std::string& prefix, uint32_t code, std::initializer_list<const char*> names)
+// The protocol's word of a value; `prefix` and the number when it has none.
+template <size_t N>
+std::string Named(const std::string& prefix, uint32_t value, const api_wire::ValueSpec (&table)[N])
 {
-    if (code < names.size()) return names.begin()[code];
-    return prefix + " " + std::to_string(code);
+    const char* word = api_wire::WordOf(table, value);
+    return word ? word : prefix + std::to_string(value);
 }
 
-std::string TriggerStatusText(uint32_t status)
-{
-    return Named("status", status,
-                 {"no solution", "solution exists", "docking", "docked", "undocking", "undocked", "aborted",
-                  "jetway gone"});
-}
-
-std::string InformStatusText(uint32_t status)
-{
-    return Named("status", status,
-                 {"probed", "reset", "registered", "removed", "no jetway configuration", "refused"});
-}
-
-std::string StandStatusText(uint32_t status)
-{
-    return Named("status", status, {"other mode", "selected", "deselected"});
-}
-
-std::string SlotStateText(uint32_t state)
-{
-    switch (state) {
-    case api_wire::kSlotMovingUndocked: return "docking";
-    case api_wire::kSlotDocked: return "docked";
-    case api_wire::kSlotMovingDocked: return "undocking";
-    case api_wire::kSlotUndocked: return "undocked";
-    case api_wire::kSlotEmpty: return "empty";
-    default: return "state " + std::to_string(state);
-    }
-}
-
-std::string JetwayTypeText(uint32_t type)
-{
-    return type >= 1 && type <= 4 ? std::string(1, "ANTH"[type - 1]) : "?" + std::to_string(type);
-}
+std::string TriggerStatusText(uint32_t status) { return Named("status ", status, api_wire::kTriggerStatuses); }
+std::string InformStatusText(uint32_t status) { return Named("status ", status, api_wire::kInformStatuses); }
+std::string StandStatusText(uint32_t status) { return Named("status ", status, api_wire::kStandStatuses); }
+std::string SlotStateText(uint32_t state) { return Named("state ", state, api_wire::kSlotStates); }
+std::string JetwayTypeText(uint32_t type) { return Named("?", type, api_wire::kJetwayTypes); }
 
 std::string CategoryText(int32_t category)
 {
@@ -260,7 +239,7 @@ bool ApiClient::JetwayQuery(const api_wire::JetwayQueryRequest& request)
     request_.fill(0);
     api_wire::EncodeJetwayQuery(request, request_);
     return WriteRecord(kAreaIn, request_.data(), request_.size(), "JetwayQuery request") &&
-           Send(kEventJetwayQuery, "VELK.JetwayQuery");
+           Send(kEventJetwayQuery, api_wire::kJetwayQueryEvents.request);
 }
 
 bool ApiClient::JetwayTrigger(const api_wire::JetwayTriggerRequest& request)
@@ -268,7 +247,7 @@ bool ApiClient::JetwayTrigger(const api_wire::JetwayTriggerRequest& request)
     request_.fill(0);
     api_wire::EncodeJetwayTrigger(request, request_);
     return WriteRecord(kAreaIn, request_.data(), request_.size(), "JetwayTrigger request") &&
-           Send(kEventJetwayTrigger, "VELK.JetwayTrigger");
+           Send(kEventJetwayTrigger, api_wire::kJetwayTriggerEvents.request);
 }
 
 bool ApiClient::JetwayInform(const api_wire::JetwayInformRequest& request)
@@ -276,7 +255,7 @@ bool ApiClient::JetwayInform(const api_wire::JetwayInformRequest& request)
     request_.fill(0);
     api_wire::EncodeJetwayInform(request, request_);
     return WriteRecord(kAreaIn, request_.data(), request_.size(), "JetwayInform request") &&
-           Send(kEventJetwayInform, "VELK.JetwayInform");
+           Send(kEventJetwayInform, api_wire::kJetwayInformEvents.request);
 }
 
 bool ApiClient::StandInform(const api_wire::StandInformRequest& request)
@@ -284,7 +263,7 @@ bool ApiClient::StandInform(const api_wire::StandInformRequest& request)
     request_.fill(0);
     api_wire::EncodeStandInform(request, request_);
     return WriteRecord(kAreaIn, request_.data(), request_.size(), "StandInform request") &&
-           Send(kEventStandInform, "VELK.StandInform");
+           Send(kEventStandInform, api_wire::kStandInformEvents.request);
 }
 
 bool ApiClient::MassQuery(const api_wire::MassQueryRequest& request)
@@ -292,7 +271,7 @@ bool ApiClient::MassQuery(const api_wire::MassQueryRequest& request)
     request_.fill(0);
     api_wire::EncodeMassQuery(request, request_);
     return WriteRecord(kAreaIn, request_.data(), request_.size(), "JetwayMassQuery request") &&
-           Send(kEventMassQuery, "VELK.JetwayMassQuery");
+           Send(kEventMassQuery, api_wire::kMassQueryEvents.request);
 }
 
 bool ApiClient::StandInformLite(const api_wire::LiteRecord& request)
@@ -300,19 +279,19 @@ bool ApiClient::StandInformLite(const api_wire::LiteRecord& request)
     api_wire::LiteArea area{};
     api_wire::EncodeLite(request, area);
     return WriteRecord(kAreaLite, area.data(), area.size(), "StandInform.Lite request") &&
-           Send(kEventStandInformLite, "VELK.StandInform.Lite");
+           Send(kEventStandInformLite, api_wire::kStandInformLiteEvents.request);
 }
 
 bool ApiClient::WriteRequestArea(const uint8_t* data, size_t size)
 {
     if (data == nullptr || size == 0 || size > api_wire::kRecordSize) return false;
-    return WriteRecord(kAreaIn, data, size, "raw write of " + std::to_string(size) + " bytes to VELK.APIData.In");
+    return WriteRecord(kAreaIn, data, size, "raw write of " + std::to_string(size) + " bytes to " + api_wire::kAreaIn.name);
 }
 
 bool ApiClient::WriteLiteArea(const uint8_t* data, size_t size)
 {
     if (data == nullptr || size == 0 || size > api_wire::kLiteSize) return false;
-    return WriteRecord(kAreaLite, data, size, "raw write of " + std::to_string(size) + " bytes to VELK.APIData.Lite");
+    return WriteRecord(kAreaLite, data, size, "raw write of " + std::to_string(size) + " bytes to " + api_wire::kAreaLite.name);
 }
 
 bool ApiClient::SendRequestEvent(const std::string& eventName)

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The client's id of the simulator's "1sec" event, apart from the ids of the API client library.
+constexpr DWORD kEventSecond = 0x4800;
+
 const char* const kUsage =
     "Usage: api_client [--timeout SECONDS] COMMAND [ARGS] [COMMAND [ARGS]...]\n"
     "\n"
@@ -49,8 +52,10 @@ const char* const kUsage =
     "  reset                            reset the registered jetways\n"
     "  probe                            have orvane check that its registered jetways still exist\n"
     "\n"
-    "REF is a jetway object id, or ICAO:STAND:NUMBER#SLOT: slot 1..4 of that stand's JetwayQuery answer\n"
-    "(the stand is asked first when this run has no answer for it). Doors: 1L, 2L, 3L, 4L, \"1L Upper\".\n";
+    "REF is a jetway object id, or ICAO:STAND:NUMBER#SLOT: slot 1..4 of that stand's JetwayQuery answer.\n"
+    "Before each dock and undock the jetway's stand is asked afresh (a jetway given by id: the stand where\n"
+    "a JetwayQuery answer of this run showed it), and again each simulated second while the jetway is\n"
+    "docking or undocking, until it settles or the timeout ends. Doors: 1L, 2L, 3L, 4L, \"1L Upper\".\n";
 
 [[noreturn]] void UsageError(const std::string& message)
 {
@@ -239,6 +244,8 @@ public:
     void Register()
     {
         if (!client_.Register()) Fail("the registration with the simulator failed");
+        if (FAILED(SimConnect_SubscribeToSystemEvent(handle_, kEventSecond, "1sec")))
+            Fail("the subscription to the simulator's seconds failed");
         Pump("the simulator's answer to the registration", [&] { return client_.Registered(); });
         if (!client_.MissingAreas().empty()) {
             std::string names;
@@ -265,35 +272,55 @@ private:
     // timeout, or the simulator quitting, ends the program.
     void Pump(const std::string& what, const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_);
+        Pump(what, done, Deadline());
+    }
+
+    std::chrono::steady_clock::time_point Deadline() const
+    {
+        return std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeout_));
+    }
+
+    std::string TimeoutText() const
+    {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", timeout_);
+        return std::string(seconds) + " s";
+    }
+
+    void Pump(const std::string& what, const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline)
+    {
         while (!done()) {
             SIMCONNECT_RECV* message = nullptr;
             DWORD size = 0;
             if (SUCCEEDED(SimConnect_GetNextDispatch(handle_, &message, &size))) {
                 if (message->dwID == SIMCONNECT_RECV_ID_QUIT) Fail("the simulator quit while waiting for " + what);
                 client_.HandleMessage(message, size);
+                if (message->dwID == SIMCONNECT_RECV_ID_EVENT && size >= sizeof(SIMCONNECT_RECV_EVENT) &&
+                    static_cast<const SIMCONNECT_RECV_EVENT*>(message)->uEventID == kEventSecond)
+                    ++seconds_;
                 std::string error;
                 while (client_.TakeError(error)) std::fprintf(stderr, "api_client: %s\n", error.c_str());
                 continue;
             }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                char seconds[32];
-                std::snprintf(seconds, sizeof seconds, "%g", timeout_);
-                Fail(std::string("no answer within ") + seconds + " s: waited for " + what);
-            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                Fail("no answer within " + TimeoutText() + ": waited for " + what);
             Sleep(1);
         }
     }
 
     // Waits for an answer of the kind that `wanted` accepts; every answer that arrives is printed.
-    api_client::Answer Await(api_client::Answer::Kind kind, const std::function<bool(const api_client::Answer&)>& wanted)
+    // `quiet`: the wanted answer is not printed (the others are).
+    api_client::Answer Await(api_client::Answer::Kind kind, const std::function<bool(const api_client::Answer&)>& wanted,
+                             bool quiet = false)
     {
         std::optional<api_client::Answer> found;
         Pump(std::string(api_client::KindName(kind)), [&] {
             api_client::Answer answer;
             while (!found && client_.TakeAnswer(answer)) {
-                Print(api_client::Describe(answer));
-                if (answer.kind == kind && wanted(answer)) found = std::move(answer);
+                const bool mine = answer.kind == kind && wanted(answer);
+                if (!mine || !quiet) Print(api_client::Describe(answer));
+                if (mine) found = std::move(answer);
             }
             return found.has_value();
         });
@@ -313,16 +340,17 @@ private:
               [&](const api_client::Answer& a) { return Upper(a.stands.icao) == Upper(icao); });
     }
 
-    const api_wire::JetwayResponse& Query(const api_wire::StandRef& stand)
+    // `quiet`: neither the request nor its answer is printed.
+    const api_wire::JetwayResponse& Query(const api_wire::StandRef& stand, bool quiet = false)
     {
-        Print("> JetwayQuery " + StandText(stand));
+        if (!quiet) Print("> JetwayQuery " + StandText(stand));
         api_wire::JetwayQueryRequest request;
         request.stand = stand;
         Check(client_.JetwayQuery(request), "the JetwayQuery");
-        const api_client::Answer answer =
-            Await(api_client::Answer::Kind::JetwayResponse, [&](const api_client::Answer& a) {
-                return StandKey(api_client::QueriedStand(a.jetways)) == StandKey(stand);
-            });
+        const api_client::Answer answer = Await(
+            api_client::Answer::Kind::JetwayResponse,
+            [&](const api_client::Answer& a) { return StandKey(api_client::QueriedStand(a.jetways)) == StandKey(stand); },
+            quiet);
         return queries_[StandKey(stand)] = answer.jetways;
     }
 
@@ -359,6 +387,48 @@ private:
         return k;
     }
 
+    static bool Moving(uint32_t state)
+    {
+        return state == api_wire::kSlotMovingUndocked || state == api_wire::kSlotMovingDocked;
+    }
+
+    // The jetway as its stand's JetwayQuery answer shows it now: the stand is asked afresh, and again each
+    // simulated second while the jetway is docking or undocking, until it settles (the last answer is then
+    // printed) or the timeout ends (exit 1). Without a stand to ask (a jetway given by an id that no answer
+    // of this run showed) the result has no answer.
+    Known Now(const JetwayRef& ref)
+    {
+        std::optional<api_wire::StandRef> stand;
+        if (ref.slot != 0) stand = ref.stand;
+        else if (const Known seen = Resolve(ref, false); seen.answer != nullptr)
+            stand = api_client::QueriedStand(*seen.answer);
+        if (!stand) return Resolve(ref, false);
+        const auto deadline = Deadline();
+        Query(*stand);
+        bool waited = false;
+        for (;;) {
+            const Known k = Resolve(ref, false);
+            const uint32_t state = k.answer != nullptr ? k.answer->states[k.slot] : 0;
+            if (!Moving(state)) {
+                if (waited) {
+                    api_client::Answer settled;
+                    settled.jetways = *k.answer;
+                    Print(api_client::Describe(settled));
+                }
+                return k;
+            }
+            const std::string what = "jetway " + std::to_string(k.id) + " is " +
+                                     (state == api_wire::kSlotMovingUndocked ? "docking" : "undocking");
+            if (std::chrono::steady_clock::now() >= deadline)
+                Fail(what + " still after " + TimeoutText() + " (slot state " + std::to_string(state) + ")");
+            if (!waited) Print(what + ": asking again each second until it settles");
+            waited = true;
+            const uint64_t second = seconds_;
+            Pump("the simulator's next second", [&] { return seconds_ > second; }, deadline);
+            Query(*stand, true);
+        }
+    }
+
     // Sends the trigger and waits for the status that ends it: `target`, or a failure (exit 1).
     void Trigger(uint32_t jetway, uint32_t mode, const std::string& door, uint32_t target)
     {
@@ -387,18 +457,11 @@ private:
                  std::to_string(wrongWay) + ")");
         if (answer.status.status != target)
             Fail("jetway " + std::to_string(jetway) + " did not move: status " + std::to_string(answer.status.status));
-        // The query answers of this run follow the jetway, so that a later command sees where it is.
-        for (auto& [key, known] : queries_)
-            for (size_t i = 0; i < api_wire::kSlots; ++i)
-                if (known.ids[i] == jetway) {
-                    known.states[i] = target == api_wire::kTriggerDocked ? api_wire::kSlotDocked : api_wire::kSlotUndocked;
-                    known.doors[i] = target == api_wire::kTriggerDocked ? api_wire::DoorCode(door) : api_wire::kDoorNone;
-                }
     }
 
     void Undock(const JetwayRef& ref)
     {
-        const Known k = Resolve(ref, true);
+        const Known k = Now(ref);
         if (k.answer == nullptr)
             Fail(ref.Text() + ": no JetwayQuery answer of this run shows it; give it as ICAO:STAND:NUMBER#SLOT");
         const uint32_t state = k.answer->states[k.slot];
@@ -410,13 +473,13 @@ private:
             Fail("jetway " + std::to_string(k.id) + " is not docked (slot state " + std::to_string(state) + ")");
         const std::string door = api_wire::DoorName(k.answer->doors[k.slot]);
         if (door.empty()) Fail("jetway " + std::to_string(k.id) + " is docked at a door without a name");
-        Trigger(k.id, 0, door, api_wire::kTriggerUndocked);
+        Trigger(k.id, api_wire::kTriggerOperate, door, api_wire::kTriggerUndocked);
         undockedFrom_[k.id] = door;
     }
 
     void Dock(const JetwayRef& ref, std::string door)
     {
-        const Known k = Resolve(ref, true);
+        const Known k = Now(ref);
         // A trigger of a docked jetway would undock it.
         if (k.answer != nullptr && k.answer->states[k.slot] == api_wire::kSlotDocked) {
             const std::string at = api_wire::DoorName(k.answer->doors[k.slot]);
@@ -430,7 +493,7 @@ private:
                 UsageError("dock " + ref.Text() + " needs a DOOR: this run did not undock that jetway");
             door = it->second;
         }
-        Trigger(k.id, 0, door, api_wire::kTriggerDocked);
+        Trigger(k.id, api_wire::kTriggerOperate, door, api_wire::kTriggerDocked);
     }
 
     void Test(const JetwayRef& ref, const std::string& door)
@@ -461,8 +524,8 @@ private:
 
     void Inform(const api_wire::JetwayInformRequest& request)
     {
-        static const char* const kModes[] = {"probe", "reset", "register", "remove"};
-        std::string text = std::string("> JetwayInform ") + (request.mode < 4 ? kModes[request.mode] : "?");
+        const char* mode = api_wire::WordOf(api_wire::kInformModes, request.mode);
+        std::string text = std::string("> JetwayInform ") + (mode ? mode : "?");
         if (request.mode == api_wire::kInformRegister)
             text += " jetway " + std::to_string(request.jetwayId) + " at " + StandText(request.stand) + " '" +
                     request.simTitle + "'";
@@ -478,6 +541,7 @@ private:
     double timeout_;
     std::map<std::string, api_wire::JetwayResponse> queries_;  // by stand
     std::map<uint32_t, std::string> undockedFrom_;            // jetway id -> door
+    uint64_t seconds_ = 0;                                    // the simulator's "1sec" events so far
 };
 
 }  // namespace

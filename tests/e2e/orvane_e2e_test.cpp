@@ -1,7 +1,7 @@
 // orvane and simhost as separate processes in a fresh machine root: the command line, the single
 // instance, a run without simulator, a whole run beside the simulator, and the watchdog; what the tools
 // say about a user's own files (a refused scenario, slips in a placement file); the example API client
-// asked to dock a docked jetway.
+// asked to dock a docked jetway and to undock one still docking.
 //
 // Nothing here waits for a time: each step waits for a process to end or for a line of the simulator's
 // timeline to arrive on its standard output.
@@ -807,6 +807,31 @@ TEST(ApiClientRun, DockOfADockedJetwayAndUndockOfAnUndockedOneMoveNothing)
     for (size_t at = output.find("> JetwayTrigger"); at != std::string::npos; at = output.find("> JetwayTrigger", at + 1))
         ++triggers;
     EXPECT_EQ(triggers, 2u) << output;
+}
+
+// B22's jetways docking by themselves when the client comes: its first answer shows the rear jetway docking.
+// The undock that follows asks the stand again, and again each second while the jetway docks, and undocks it
+// once it is docked, instead of taking the first answer's "docking" as the jetway's state.
+TEST(ApiClientRun, UndockOfAJetwayStillDockingWaitsUntilItIsDocked)
+{
+    MachineRoot root;
+    fs::copy(kSampleMachine, root.Root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    auto sim = StartSimhost(root, {"--scenario", kFixtures + "/docking_at_b22.xml", "--module", kBrannet});
+    Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, false);
+    ASSERT_TRUE(sim->ReadUntil("waiting for a client named like 'API client'"));
+    Process client({kApiClient, "--timeout", "60", "jetways", "XVLK", "GATE_B", "22", "undock", "XVLK:GATE_B:22#2"},
+                   root.Path(), true, false);
+    std::thread timeline([&sim] { sim->ReadAll(); });
+    const std::string output = client.ReadAll();
+    EXPECT_EQ(client.Wait(), 0) << output;
+    timeline.join();
+    EXPECT_EQ(sim->Wait(), 0);
+    EXPECT_EQ(orvane.Wait(), 0);
+
+    EXPECT_TRUE(InOrder(output, {"'B22 Jetway Rear' type H, docking", "> JetwayQuery XVLK GATE_B 22",
+                                 "is docking: asking again each second until it settles",
+                                 "'B22 Jetway Rear' type H, docked at 2L", "> JetwayTrigger operate jetway",
+                                 "undocked (5)"}));
 }
 
 // ---- Hostile clients beside a well-behaved one ----
