@@ -279,6 +279,13 @@ struct GuideStandCase {
     bool chosenByUser;            // the user chose the stand first: its jetway stands as its operable model
 };
 
+// The line of B31's jetway that cannot reach a door of the 737, up to the limits it names.
+std::string B31CannotReach(const std::string& door)
+{
+    return "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] Jetway 'B31 Jetway' of stand XVLK GATE_B 31 cannot reach "
+           "door " + door + " of 'B738 NL451' from where it stands (";
+}
+
 // The guide's stand B31 in a file of its own beside pier B's; the 737-800 assigned to it shuts down on its
 // stop. As the guide writes it, the lone jetway docks to door 2L. Placed beside door 1L, it cannot reach
 // 2L: one INFO line says so, and the jetway docks to door 1L instead, whether it stood as its static model
@@ -324,10 +331,7 @@ TEST_P(AiDayGuideStand, TheParkedAircraftGetsTheLoneJetwayWhereItReaches)
                                   std::to_string(ai) + "]"),
               1);
     EXPECT_EQ(program.Log().Count("[JETWAY JOB]"), 1);
-    EXPECT_EQ(program.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] Jetway 'B31 Jetway' of stand XVLK "
-                                  "GATE_B 31 cannot reach door 2L of 'B738 NL451' from where it stands: it does not "
-                                  "dock there."),
-              c.reachLines);
+    EXPECT_EQ(program.Log().Count(B31CannotReach("2L")), c.reachLines);
     EXPECT_EQ(program.Log().Count("cannot reach"), c.reachLines);
 }
 
@@ -337,6 +341,79 @@ INSTANTIATE_TEST_SUITE_P(Guide, AiDayGuideStand,
                                            GuideStandCase{"BesideDoor1LChosenByUser", guide::kB31JetwayAtDoor1L,
                                                           "1L", 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The 737 on B31's stop whose lone jetway stands 30 m north of its place beside door 1L. It reaches neither
+// door: door 2L, then door 1L, which a lone jetway takes when it cannot reach 2L, each get their line; after
+// "Reload All!" the aircraft is seen anew and both lines come again.
+class AiDayGuideStandOutOfReach : public AiDay {
+protected:
+    void SetUp() override
+    {
+        const std::string stand = guide::Replaced(guide::StandB31(), guide::kB31JetwayPlacement,
+                                                  R"(<Placement Lat="48.10057" Lon="11.50720" Alt="0#AGL" Hdg="330"/>)");
+        ASSERT_FALSE(stand.empty());
+        program.AddFile(guide::kB31File, stand);
+        AiDay::SetUp();
+    }
+
+    simulator::AiAircraft OnTheStop() const
+    {
+        simulator::AiAircraft b738 = AtB22("shutdown");
+        b738.parking = "GATE_B 31, GATE_MEDIUM";
+        b738.latitude = kB22DisplayLatitude - (guide::kB31StopMetres + kB738NoseXFt * kFt) / kMetresPerDegree;
+        b738.longitude = guide::kB31Longitude;
+        return b738;
+    }
+};
+
+TEST_F(AiDayGuideStandOutOfReach, EachDoorTheJetwayCannotReachHasItsLineOncePerLoad)
+{
+    program.Sim().AddAiAircraft(OnTheStop());
+    program.RunWithModule(60000);
+    EXPECT_TRUE(JobEvents(timeline).empty());
+    EXPECT_EQ(program.Log().Count(B31CannotReach("2L")), 1);
+    EXPECT_EQ(program.Log().Count(B31CannotReach("1L")), 1);
+    EXPECT_EQ(program.Log().Count("cannot reach"), 2);
+
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    program.RunWithModule(60000);
+    EXPECT_TRUE(JobEvents(timeline).empty());
+    EXPECT_EQ(program.Log().Count(B31CannotReach("2L")), 2);
+    EXPECT_EQ(program.Log().Count(B31CannotReach("1L")), 2);
+}
+
+// B31's lone jetway where the guide places it, but its model's jetway.cfg is gone: the AI aircraft's docking
+// says so (its static model stands for the operable one, which cannot move), not that the jetway cannot reach
+// the door; once per load.
+class AiDayGuideStandWithoutJetwayCfg : public AiDay {
+protected:
+    void SetUp() override
+    {
+        program.AddFile(guide::kB31File, guide::StandB31());
+        std::filesystem::remove(program.Root() / "c/Quorvath/VELK Objects/SimObjects/VELK_JetwayH/model/jetway.cfg");
+        AiDay::SetUp();
+    }
+};
+
+TEST_F(AiDayGuideStandWithoutJetwayCfg, TheDockingSaysTheJetwayHasNoJetwayCfgOncePerLoad)
+{
+    simulator::AiAircraft b738 = AtB22("shutdown");
+    b738.parking = "GATE_B 31, GATE_MEDIUM";
+    b738.latitude = kB22DisplayLatitude - (guide::kB31StopMetres + kB738NoseXFt * kFt) / kMetresPerDegree;
+    b738.longitude = guide::kB31Longitude;
+    program.Sim().AddAiAircraft(b738);
+    program.RunWithModule(30000);
+    const std::string line = "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] Jetway 'B31 Jetway' of stand XVLK GATE_B 31 "
+                             "does not dock at door 2L of 'B738 NL451': its model 'Quorvath_VELK_JetwayH' has no "
+                             "'jetway.cfg'.";
+    EXPECT_EQ(program.Log().Count(line), 1);
+    EXPECT_EQ(program.Log().Count("cannot reach"), 0);
+
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    program.RunWithModule(30000);
+    EXPECT_EQ(program.Log().Count(line), 2);
+    EXPECT_EQ(program.Log().Count("cannot reach"), 0);
+}
 
 // At clearance both jetways undock, again one job at a time; when the aircraft pushes back it leaves the
 // scan, the stand is free and the jetways stand as their static models again.
