@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace programtest;
@@ -382,20 +383,36 @@ TEST_F(AiDayGuideStandOutOfReach, EachDoorTheJetwayCannotReachHasItsLineOncePerL
     EXPECT_EQ(program.Log().Count(B31CannotReach("1L")), 2);
 }
 
-// B31's lone jetway where the guide places it, but its model's jetway.cfg is gone: the AI aircraft's docking
-// says so (its static model stands for the operable one, which cannot move), not that the jetway cannot reach
-// the door; once per load.
-class AiDayGuideStandWithoutJetwayCfg : public AiDay {
+struct AiRefusedCase {
+    const char* name;
+    const char* reason;  // the end of the line that says why the jetway did not dock
+};
+
+// B31's lone jetway where the guide places it, but unable to move: its model's jetway.cfg is gone, or gives a
+// type no jetway has. The AI aircraft's docking says that reason (its static model stands for the operable
+// one), not that the jetway cannot reach the door; once per load.
+class AiDayGuideStandRefused : public AiDay, public ::testing::WithParamInterface<AiRefusedCase> {
 protected:
     void SetUp() override
     {
         program.AddFile(guide::kB31File, guide::StandB31());
-        std::filesystem::remove(program.Root() / "c/Quorvath/VELK Objects/SimObjects/VELK_JetwayH/model/jetway.cfg");
+        const std::filesystem::path cfg =
+            program.Root() / "c/Quorvath/VELK Objects/SimObjects/VELK_JetwayH/model/jetway.cfg";
+        if (std::string(GetParam().name) == "NoJetwayCfg") {
+            ASSERT_TRUE(std::filesystem::remove(cfg));
+        } else {
+            std::ifstream in(cfg, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            text = guide::Replaced(text, "type = H", "type = X");
+            ASSERT_FALSE(text.empty());
+            std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+        }
         AiDay::SetUp();
     }
 };
 
-TEST_F(AiDayGuideStandWithoutJetwayCfg, TheDockingSaysTheJetwayHasNoJetwayCfgOncePerLoad)
+TEST_P(AiDayGuideStandRefused, TheDockingSaysWhyTheJetwayDidNotMoveOncePerLoad)
 {
     simulator::AiAircraft b738 = AtB22("shutdown");
     b738.parking = "GATE_B 31, GATE_MEDIUM";
@@ -403,9 +420,10 @@ TEST_F(AiDayGuideStandWithoutJetwayCfg, TheDockingSaysTheJetwayHasNoJetwayCfgOnc
     b738.longitude = guide::kB31Longitude;
     program.Sim().AddAiAircraft(b738);
     program.RunWithModule(30000);
-    const std::string line = "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] Jetway 'B31 Jetway' of stand XVLK GATE_B 31 "
-                             "does not dock at door 2L of 'B738 NL451': its model 'Quorvath_VELK_JetwayH' has no "
-                             "'jetway.cfg'.";
+    const std::string line = std::string("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] Jetway 'B31 Jetway' of stand "
+                                         "XVLK GATE_B 31 does not dock at door 2L of 'B738 NL451': ") +
+                             GetParam().reason + ".";
+    EXPECT_TRUE(JobEvents(timeline).empty());
     EXPECT_EQ(program.Log().Count(line), 1);
     EXPECT_EQ(program.Log().Count("cannot reach"), 0);
 
@@ -414,6 +432,12 @@ TEST_F(AiDayGuideStandWithoutJetwayCfg, TheDockingSaysTheJetwayHasNoJetwayCfgOnc
     EXPECT_EQ(program.Log().Count(line), 2);
     EXPECT_EQ(program.Log().Count("cannot reach"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Guide, AiDayGuideStandRefused,
+    ::testing::Values(AiRefusedCase{"NoJetwayCfg", "its model 'Quorvath_VELK_JetwayH' has no 'jetway.cfg'"},
+                      AiRefusedCase{"TypeX", "its 'jetway.cfg' gives no jetway type the motion knows (A, N, T or H)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // At clearance both jetways undock, again one job at a time; when the aircraft pushes back it leaves the
 // scan, the stand is free and the jetways stand as their static models again.
