@@ -793,6 +793,30 @@ TEST_F(AirportDay, TheStandsAlternativeJetwaySaysItCannotReachTheDoorToo)
     EXPECT_EQ(program_.Log().Count("cannot reach"), 2);
 }
 
+// "Auto-Dock Jetways" while the stand's jetway still moves: nothing docks, and the line says why.
+TEST_F(GuideStand, AutoDockingAtAMovingJetwaySaysItIsMoving)
+{
+    AddStand(guide::StandB31());
+    StartWith(kA320, kDisplayLatitude - (guide::kB31StopMetres + kA320NoseWheel) / kMetresPerDegreeLatitude,
+              guide::kB31Longitude);
+    program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+    SelectStandInMenu("31");
+    ASSERT_EQ(MenuTitle(), "VELK Stand Operations") << Dump();
+    SimObject* object = program::Parts().activeObjects->FindByName("XVLK_B31:B31 Jetway");
+    ASSERT_NE(object, nullptr);
+    ::Jetway* jetway = object->GetCurrentModel() ? object->GetCurrentModel()->GetJetway() : nullptr;
+    ASSERT_NE(jetway, nullptr);
+    jetway->SetMoving(true);
+    ASSERT_TRUE(Choose("Auto-Dock Jetways")) << Dump();
+    program_.Run(1000);
+    jetway->SetMoving(false);
+    EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
+    EXPECT_EQ(program_.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway 'B31 Jetway' of stand XVLK "
+                                   "GATE_B 31 does not dock at door 2L of the user aircraft: it is moving."),
+              1)
+        << Dump();
+}
+
 struct RefusedJetwayCase {
     const char* name;
     const char* reason;  // the end of the line that says why the jetway did not dock
