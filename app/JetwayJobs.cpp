@@ -157,10 +157,10 @@ void SayNoStandFound(const UserAircraft& user)
                     kSameParkingMetres)
         return;
     said.emplace(user.GetLatitude(), user.GetLongitude());
-    LoopLog().info("%s No stand found for the parked user aircraft: no jetway of any stand stands where the stand "
-                   "search looks, within %.0f m of the aircraft and on its left between %.1f and %.0f degrees off "
-                   "its nose (a relative bearing between %.0f and %.1f degrees; within %.0f degrees of the nose the "
-                   "jetway must also face the aircraft). Nothing docks.",
+    LoopLog().info("%s No stand found for the parked user aircraft: the stand search found no jetway of any stand "
+                   "within %.0f m of the aircraft, on its left between %.1f and %.0f degrees off its nose (a "
+                   "relative bearing between %.0f and %.1f degrees; within %.0f degrees of the nose the jetway must "
+                   "also face the aircraft). Nothing docks.",
                    kUserTag, JetwayHandler::kNearRadius, 360.0 - JetwayHandler::kSectorToDeg,
                    360.0 - JetwayHandler::kSectorFromDeg, JetwayHandler::kSectorFromDeg, JetwayHandler::kSectorToDeg,
                    360.0 - JetwayHandler::kFacingFromDeg);

@@ -248,7 +248,7 @@ TEST_F(AiDay, AnAircraftDockingAtAnotherStandLeavesTheUsersStandAlone)
 }
 
 // A CRJ-700 given four left doors (AircraftExits.ini) at B21: no jetway serves an aircraft of four doors, so
-// its docking starts nothing; the log says why once, however many scans see it parked.
+// its docking starts nothing; the log says why once per load, however many scans see it parked.
 class AiDayFourDoors : public AiDay {
 protected:
     void SetUp() override
@@ -266,10 +266,15 @@ TEST_F(AiDayFourDoors, ADockingNoJetwayCanServeSaysWhyOnce)
     program.Sim().AddAiAircraft(CrjAtB21("shutdown"));
     program.RunWithModule(30000);
     EXPECT_TRUE(JobEvents(timeline).empty());
-    EXPECT_EQ(program.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] No jetway of stand XVLK GATE_B 21 can "
-                                  "serve a door of 'CRJ7 VK210' (doors 1L, 2L, 3L, 4L; jetway MultiIndex 1): nothing "
-                                  "docks."),
-              1);
+    const std::string line = "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] No jetway of stand XVLK GATE_B 21 can "
+                             "serve a door of 'CRJ7 VK210' (doors 1L, 2L, 3L, 4L; jetway MultiIndex 1): nothing docks.";
+    EXPECT_EQ(program.Log().Count(line), 1);
+
+    // Once per load: after "Reload All!" the aircraft is seen anew and the line comes again.
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    program.RunWithModule(30000);
+    EXPECT_TRUE(JobEvents(timeline).empty());
+    EXPECT_EQ(program.Log().Count(line), 2);
 }
 
 struct GuideStandCase {

@@ -587,7 +587,7 @@ TEST_F(AirportDay, AfterABubbleResetTheClosedStandPageNoLongerHoldsTheDockingBac
 }
 
 // A stand whose jetways serve none of the aircraft's doors (here B22's two jetways renumbered 5 and 6)
-// docks nothing; the log says why in one INFO line, however often the aircraft's state asks again.
+// docks nothing; the log says why in one INFO line per load, however often the aircraft's state asks again.
 TEST_F(AirportDay, ADockingThatNoJetwayCanServeSaysWhyOnce)
 {
     const std::filesystem::path pier = program_.Root() / "c/ProgramData/Quorvath/VELK/xml/XVLK/XVLK_PierB.xml";
@@ -611,10 +611,19 @@ TEST_F(AirportDay, ADockingThatNoJetwayCanServeSaysWhyOnce)
     program_.Sim().SetNumber(0, "LIGHT BEACON", "Number", 0);
     program_.Run(20000);
     EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
-    EXPECT_EQ(program_.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] No jetway of stand XVLK GATE_B 22 can "
-                                   "serve a door of the user aircraft (doors 1L, 2L; jetway MultiIndex 5, 6): nothing "
-                                   "docks."),
-              1);
+    const std::string line = "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] No jetway of stand XVLK GATE_B 22 can serve a "
+                             "door of the user aircraft (doors 1L, 2L; jetway MultiIndex 5, 6): nothing docks.";
+    EXPECT_EQ(program_.Log().Count(line), 1);
+
+    // Once per load: "Reload All!" and parked again, it is said again.
+    ASSERT_TRUE(program_.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    program_.Run(8000);
+    program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 0);
+    program_.Run(8000);
+    program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+    program_.Run(20000);
+    EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
+    EXPECT_EQ(program_.Log().Count(line), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -745,10 +754,10 @@ TEST_F(GuideStand, AParkingThatFindsNoStandSaysWhereTheSearchLookedOncePerParkin
     ParkOnTheStop();
     program_.Run(20000);
     const std::string line =
-        "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] No stand found for the parked user aircraft: no jetway of any "
-        "stand stands where the stand search looks, within 60 m of the aircraft and on its left between 0.5 and 120 "
-        "degrees off its nose (a relative bearing between 240 and 359.5 degrees; within 11 degrees of the nose the "
-        "jetway must also face the aircraft). Nothing docks.";
+        "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] No stand found for the parked user aircraft: the stand search "
+        "found no jetway of any stand within 60 m of the aircraft, on its left between 0.5 and 120 degrees off its "
+        "nose (a relative bearing between 240 and 359.5 degrees; within 11 degrees of the nose the jetway must also "
+        "face the aircraft). Nothing docks.";
     EXPECT_EQ(program_.Log().Count(line), 1) << Dump();
     EXPECT_FALSE(program::StandMenu().IsStandSelected());
     EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
