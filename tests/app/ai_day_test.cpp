@@ -261,7 +261,7 @@ protected:
     }
 };
 
-TEST_F(AiDayFourDoors, ADockingNoJetwayCanServeSaysWhyOnce)
+TEST_F(AiDayFourDoors, ADockingNoJetwayCanServeSaysWhyOncePerLoad)
 {
     program.Sim().AddAiAircraft(CrjAtB21("shutdown"));
     program.RunWithModule(30000);

@@ -588,7 +588,7 @@ TEST_F(AirportDay, AfterABubbleResetTheClosedStandPageNoLongerHoldsTheDockingBac
 
 // A stand whose jetways serve none of the aircraft's doors (here B22's two jetways renumbered 5 and 6)
 // docks nothing; the log says why in one INFO line per load, however often the aircraft's state asks again.
-TEST_F(AirportDay, ADockingThatNoJetwayCanServeSaysWhyOnce)
+TEST_F(AirportDay, ADockingThatNoJetwayCanServeSaysWhyOncePerLoad)
 {
     const std::filesystem::path pier = program_.Root() / "c/ProgramData/Quorvath/VELK/xml/XVLK/XVLK_PierB.xml";
     std::string text;
