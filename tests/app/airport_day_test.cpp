@@ -780,6 +780,17 @@ TEST_F(GuideStand, AParkingThatFindsNoStandSaysWhereTheSearchLookedOncePerParkin
     EXPECT_EQ(program_.Log().Count("cannot reach"), 0);
 }
 
+// A designator with a ":" ("Pier:B;31") gives the stand a key that names no stand: the search finds the
+// jetway, but no stand is chosen. The line that the search found no jetway would not be true there.
+TEST_F(GuideStand, AStandFoundButNotChosenIsNotCalledNoStandFound)
+{
+    AddStand(guide::Replaced(guide::StandB31(), "CustomDesignator=\"Pier B;31\"", "CustomDesignator=\"Pier:B;31\""));
+    ParkOnTheStop();
+    program_.Run(20000);
+    EXPECT_FALSE(program::StandMenu().IsStandSelected());
+    EXPECT_EQ(program_.Log().Count("No stand found"), 0);
+}
+
 // Pier B's B22 (two jetways, MultiIndex 1 and 2) and an A320 with its front door alone, parked 35 m right of
 // the centre line: its one door counts as door 2 and goes to the rear jetway, which cannot reach it; the
 // stand's first jetway is tried for it instead and cannot reach it either. Each says so, once per load.
