@@ -156,6 +156,12 @@ void SayNoStandFound(const UserAircraft& user)
     if (said && GeoMath::FlatEarthDistance(said->first, said->second, user.GetLatitude(), user.GetLongitude()) <=
                     kSameParkingMetres)
         return;
+    // A jetway was found whose stand could not be chosen (its names hold a ":"): the line would not be true.
+    program::Components& parts = Parts();
+    if (!parts.jetwayHandler || !parts.activeObjects) return;
+    for (const SimObject* jetway : parts.jetwayHandler->FindJetwaysNear(
+             *parts.activeObjects, user.GetLatitude(), user.GetLongitude(), user.GetHeadingRadians(), false))
+        if (jetway && jetway->GetStandMembership().second == Flags().lastMainMenuRequest) return;
     said.emplace(user.GetLatitude(), user.GetLongitude());
     LoopLog().info("%s No stand found for the parked user aircraft: the stand search found no jetway of any stand "
                    "within %.0f m of the aircraft, on its left between %.1f and %.0f degrees off its nose (a "
