@@ -28,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace velk_ids;
@@ -465,11 +466,12 @@ std::string FailureText(uint32_t mask)
     return text;
 }
 
-// An automatic docking's jetway that has no solution for the door.
-void SayCannotReach(SimObject& jetway, const AIObject& ai, const std::string& door)
+// An automatic docking's jetway that does not take the door: why (model: the model whose jetway was to
+// move; mask: the solver's bits, 0 when it was not asked).
+void SayRefused(const SimObject& jetway, const SimObjectModel* model, const AIObject& ai, const std::string& door,
+                uint32_t mask)
 {
-    program::SayJetwayCannotReach("[JETWAY CONTROL SYSTEM:AI]", "'" + ai.GetTitle() + "'", jetway.GetStandData(),
-                                  jetway.GetNameSuffix(), door);
+    program::SayDockingRefused("[JETWAY CONTROL SYSTEM:AI]", "'" + ai.GetTitle() + "'", jetway, model, door, mask);
 }
 
 // The static model (current) stands for the operable model 1: solve with model 1's jetway.
@@ -477,7 +479,10 @@ bool DecideStaticJetway(SimObject& object, AIObject& ai, const std::string& door
 {
     if (skipStaticSwitch) return false;
     Jetway* operable = ModelJetway(object, 1);
-    if (!operable || !operable->HasConfig()) return false;
+    if (!operable || !operable->HasConfig()) {
+        SayRefused(object, std::as_const(object).GetModel(1), ai, door, 0);
+        return false;
+    }
     uint32_t mask = 0;
     if (!SolveForDoor(object, *operable, ai, door, mask)) {
         ReleaseDoor(ai, door);
@@ -488,7 +493,7 @@ bool DecideStaticJetway(SimObject& object, AIObject& ai, const std::string& door
             if (text.size() >= 4 && text.compare(text.size() - 4, 4, " // ") == 0) text.resize(text.size() - 4);
             LoopLog().warn("[AI DETECTION] >>> IKErrCode as text: '%s'", text.c_str());
         }
-        SayCannotReach(object, ai, door);
+        SayRefused(object, std::as_const(object).GetModel(1), ai, door, mask);
         return false;
     }
     if (IsDebugMode())
@@ -547,12 +552,13 @@ bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, b
         // The jetway is about to be created anew: no decision before it is back.
         if (jetway->IsRecreatePending()) return false;
         if (!solved) {
+            const int32_t solvedModel = jetway->GetCurrentModelIndex();
             ReleaseDoor(ai, door);
             jetway->SelectModel(0);
             say(log4cpp::Priority::WARN, "[AI DETECTION] Jetway '" + jetway->GetNameSuffix() + "' cannot be docked to (AI: " +
                                              ai.GetTitle() + ") [IKErrCode=" + std::to_string(static_cast<int>(mask)) + "]");
             if (IsDebugMode()) say(log4cpp::Priority::WARN, "[AI DETECTION] => IKErrCode as text: " + FailureText(mask));
-            if (!apiRequest) SayCannotReach(*jetway, ai, door);
+            if (!apiRequest) SayRefused(*jetway, std::as_const(*jetway).GetModel(solvedModel), ai, door, mask);
             if (!apiRequest) InjectSimObject(jetway, kUndockableReason);
             return false;
         }
@@ -576,6 +582,7 @@ bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, b
     }
     if (!jetway->HasMultipleModels() || (current && current->IsMoving())) {
         program::OwnLine(log4cpp::Priority::WARN, "[JETWAY CONTROL SYSTEM:AI] No 'jetway.cfg' found/valid! Not docking to AI...");
+        SayRefused(*jetway, std::as_const(*jetway).GetCurrentModel(), ai, door, 0);
         return false;
     }
     return DecideStaticJetway(*jetway, ai, door, skipStaticSwitch);

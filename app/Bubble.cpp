@@ -54,6 +54,9 @@ void EmptyForReload()
     if (parts.protectionZones) parts.protectionZones->Clear();
     if (parts.aircraftParameters) parts.aircraftParameters->Clear();
     if (parts.simBubble) parts.simBubble->ForgetJetwayConfigs();
+    // A new load says again why a docking moved nothing.
+    program::ForgetDockingLines();
+    Flags().standlessParking.reset();
     FSProcess::ResetVdgsDisplays();
     FSProcess::ProbeExternalObjects();
     if (parts.jetwayHandler) parts.jetwayHandler->Reset();

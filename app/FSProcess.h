@@ -154,8 +154,9 @@ void ForgetActiveVdgs(const SimObject* object);
 // Starts the first queued jetway job (origin 0 the user, 1 and 2 API clients); false when none started.
 bool TriggerJetway(int32_t origin);
 // Docks or undocks the jetway at the user aircraft's door as the user asked; queueOnly only queues a
-// solvable jetway. False when no docking solution exists (or no jetway control).
-bool OperateJetwayForUser(SimObject& jetway, const std::string& door, bool queueOnly);
+// solvable jetway. False when no docking solution exists (or no jetway control). failureMask (may be null)
+// gets the solver's IKFailure bits, 0 when the solver was not asked.
+bool OperateJetwayForUser(SimObject& jetway, const std::string& door, bool queueOnly, uint32_t* failureMask = nullptr);
 void On4SecEvent();
 void OnUserAircraftStateChange();
 bool SelectUserAircraftStand(UserAircraft& user, bool showMessage);

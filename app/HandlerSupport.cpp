@@ -2,12 +2,14 @@
 
 #include "app/Program.h"
 #include "app/Settings.h"
+#include "jetway/IKSolver.h"
 #include "jetway/JetwayHandler.h"
 #include "link/SimConnectImpl.h"
 #include "link/SimStatus.h"
 #include "objects/Jetway.h"
 #include "objects/SimObjectList.h"
 #include "scenery/SimBubble.h"
+#include "scenery/SimObjectsFolderManager.h"
 
 #include <log4cpp/Category.hh>
 
@@ -20,6 +22,10 @@ namespace program {
 namespace {
 constexpr double kDefaultTriggerRange = 12000.0;
 constexpr DWORD kCreationFinished = 1;
+// The hint that ends the pairing lines: which door a stand's jetway serves.
+constexpr const char* kPairingHint =
+    "A stand's only jetway serves door 2L; of several, each serves the door of its MultiIndex's number "
+    "(MultiIndex 3: 1L Upper).";
 
 // A stand as the docking lines name it: "XVLK GATE_B 22".
 std::string StandName(const StandData& stand)
@@ -132,22 +138,85 @@ void SayNoJetwayServes(const std::string& tag, const std::string& aircraft, cons
     const std::string standName = StandName(stand);
     if (!Flags().unservedDockings.insert(aircraft + "|" + doorList + "|" + standName).second) return;
     LoopLog().info("%s No jetway of stand %s can serve a door of %s (doors %s; jetway MultiIndex %s): nothing "
-                   "docks. A stand's only jetway serves door 2L; of several, each serves the door of its "
-                   "MultiIndex's number (MultiIndex 3: 1L Upper).",
-                   tag.c_str(), standName.c_str(), aircraft.c_str(), doorList.c_str(), indexList.c_str());
+                   "docks. %s",
+                   tag.c_str(), standName.c_str(), aircraft.c_str(), doorList.c_str(), indexList.c_str(), kPairingHint);
 }
 
-void SayJetwayCannotReach(const std::string& tag, const std::string& aircraft, const StandData& stand,
-                          const std::string& jetway, const std::string& door)
+namespace {
+
+// The solver's reasons for the bits, "; " between them.
+std::string LimitsMet(uint32_t mask)
 {
-    const std::string standName = StandName(stand);
+    std::string text;
+    IKSolver::FailureText(mask, text);
+    std::string limits;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(" // ", at);
+        if (end == std::string::npos) end = text.size();
+        size_t from = at;
+        while (from < end && text[from] == ' ') ++from;
+        if (from < end) limits += (limits.empty() ? "" : "; ") + text.substr(from, end - from);
+        at = end + 4;
+    }
+    return limits;
+}
+
+// The solver's bits of inputs it could not use, in words; empty without them.
+std::string UnusableInputs(uint32_t mask)
+{
+    if (mask & IKFailure::NoJetway) return "the solver found no usable values in its 'jetway.cfg'";
+    if (mask & IKFailure::NoPlacement) return "the solver found no usable position of the jetway or of the door";
+    return "";
+}
+
+}  // namespace
+
+std::string JetwayRefusal(const SimObjectModel* model)
+{
+    const Jetway* jetway = model ? model->GetJetway() : nullptr;
+    if (!jetway) return "it has no jetway model";
+    const std::string& title = model->SimTitle();
+    if (title == SimObjectsFolderManager::kMissingObjectTitle) return "its model is not in SimObjects";
+    if (!jetway->HasConfig()) {
+        const SimObjectsFolderManager* folders = Parts().folderManager.get();
+        if (folders && folders->LookupTitlePath(title).empty()) return "its model '" + title + "' has no model folder";
+        return "its model '" + title + "' has no 'jetway.cfg'";
+    }
+    const uint32_t type = jetway->GetRecord().JetwayType;
+    if (type < kJetwayTypeA || type > kJetwayTypeH)
+        return "its 'jetway.cfg' gives no jetway type the motion knows (A, N, T or H)";
+    if (jetway->IsMoving()) return "it is moving";
+    return "";
+}
+
+void SayDockingRefused(const std::string& tag, const std::string& aircraft, const SimObject& object,
+                       const SimObjectModel* model, const std::string& door, uint32_t mask)
+{
+    const std::string standName = StandName(object.GetStandData());
+    const std::string jetway = object.GetNameSuffix();
+    const bool outOfReach = (mask & IKFailure::Reach) != 0;
+    std::string reason;
+    if (!outOfReach) {
+        reason = JetwayRefusal(model);
+        if (reason.empty()) reason = UnusableInputs(mask);
+        if (reason.empty()) return;
+    }
     // "reach|" keeps these keys apart from those of the line above.
     if (!Flags().unservedDockings.insert("reach|" + aircraft + "|" + standName + "|" + jetway + "|" + door).second)
         return;
-    LoopLog().info("%s Jetway '%s' of stand %s cannot reach door %s of %s from where it stands: it does not dock "
-                   "there. A stand's only jetway serves door 2L; of several, each serves the door of its "
-                   "MultiIndex's number (MultiIndex 3: 1L Upper).",
-                   tag.c_str(), jetway.c_str(), standName.c_str(), door.c_str(), aircraft.c_str());
+    if (outOfReach)
+        LoopLog().info("%s Jetway '%s' of stand %s cannot reach door %s of %s from where it stands (%s): it does not "
+                       "dock there. %s",
+                       tag.c_str(), jetway.c_str(), standName.c_str(), door.c_str(), aircraft.c_str(),
+                       LimitsMet(mask & IKFailure::Reach).c_str(), kPairingHint);
+    else
+        LoopLog().info("%s Jetway '%s' of stand %s does not dock at door %s of %s: %s.", tag.c_str(), jetway.c_str(),
+                       standName.c_str(), door.c_str(), aircraft.c_str(), reason.c_str());
+}
+
+void ForgetDockingLines()
+{
+    Flags().unservedDockings.clear();
 }
 
 std::string StandKey(const StandData& stand)

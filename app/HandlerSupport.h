@@ -13,6 +13,7 @@
 
 class Jetway;
 class SimObject;
+class SimObjectModel;
 class StandData;
 class UserAircraft;
 
@@ -64,16 +65,27 @@ void CloseLogWindows(bool atOnce);
 // The private event that ends an injection pass (all creations answered, the probes included).
 void SendCreationFinished();
 
-// A docking that pairs none of an aircraft's doors with a jetway of its stand starts nothing, which a user
-// who placed the stand sees without a reason: one INFO line (tag, then the text) says why, once per
-// aircraft (with its doors) and stand.
+// The lines below tell a user who placed a stand why a docking that started by itself (the user aircraft
+// parked, an AI aircraft shut down) or from "Auto-Dock Jetways" moved nothing. Each is written once per
+// load: its key is kept in Flags().unservedDockings, which "Reload All!" empties (ForgetDockingLines).
+
+// A docking that pairs none of an aircraft's doors with a jetway of its stand starts nothing: one INFO line
+// (tag, then the text) says why, once per aircraft (with its doors) and stand.
 void SayNoJetwayServes(const std::string& tag, const std::string& aircraft, const std::vector<std::string>& doors,
                        const StandData& stand, const std::vector<int32_t>& multiIndices);
-// A jetway that a docking pairs with a door but that cannot reach the door from where it stands does not
-// move, which a user who placed the stand sees without a reason either: one INFO line (tag, then the text)
-// names the stand, the jetway and the door, once per aircraft, stand, jetway and door.
-void SayJetwayCannotReach(const std::string& tag, const std::string& aircraft, const StandData& stand,
-                          const std::string& jetway, const std::string& door);
+// A jetway paired with a door that did not take it: one INFO line (tag, then the text) names the jetway, its
+// stand and the door, once per aircraft, stand, jetway and door, and why. model: the model whose jetway was
+// to move; mask: the solver's IKFailure bits, 0 when it was not asked. With reach bits in the mask the jetway
+// "cannot reach" the door and the line names the limits it met; otherwise the line gives the reason that
+// kept it from trying (JetwayRefusal, then the inputs the solver could not use); with neither, nothing is
+// written (the line of the fault said it already).
+void SayDockingRefused(const std::string& tag, const std::string& aircraft, const SimObject& object,
+                       const SimObjectModel* model, const std::string& door, uint32_t mask);
+// What keeps the model's jetway from being asked for any door, in words ("its model is not in SimObjects",
+// "its model '...' has no 'jetway.cfg'", ...); empty when nothing does.
+std::string JetwayRefusal(const SimObjectModel* model);
+// Empties the keys of the lines above: the next load says them again.
+void ForgetDockingLines();
 
 // ICAO, gate name, parking number, custom designator and custom number of a stand, joined by ":".
 std::string StandKey(const StandData& stand);

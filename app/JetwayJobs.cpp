@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "aircraft/AircraftConfigData.h"
 #include "aircraft/AircraftParameters.h"
+#include "foundation/GeoMath.h"
 #include "foundation/StringUtils.h"
 #include "guidance/StandFacilitiesTextMenu.h"
 #include "guidance/StandTextMenu.h"
@@ -25,6 +26,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace velk_ids;
@@ -44,6 +46,11 @@ namespace {
 constexpr double kAiScanCeilingFeet = 18000.0;
 constexpr double kRollingKnots = 0.1;
 constexpr double kDockedStandRadius = 24.0;
+// How the docking lines name the user aircraft, and their tag.
+constexpr const char* kUserTag = "[JETWAY CONTROL SYSTEM]";
+constexpr const char* kUserAircraft = "the user aircraft";
+// A parked aircraft found this close to where it last stood parked stands in the same parking (metres).
+constexpr double kSameParkingMetres = 2.0;
 
 void ShowStandsMenuAgain()
 {
@@ -141,6 +148,30 @@ void ReportInternalJob(SimObject* object, JetwayData& received, bool aborted, bo
     }
 }
 
+// The parked user aircraft for which the stand search found no stand: one INFO line per parking says where
+// the search looked. A parking ends when the aircraft moves (or leaves the ground).
+void SayNoStandFound(const UserAircraft& user)
+{
+    std::optional<std::pair<double, double>>& said = Flags().standlessParking;
+    if (said && GeoMath::FlatEarthDistance(said->first, said->second, user.GetLatitude(), user.GetLongitude()) <=
+                    kSameParkingMetres)
+        return;
+    // A jetway was found whose stand could not be chosen (its names hold a ":"): the line would not be true.
+    program::Components& parts = Parts();
+    if (!parts.jetwayHandler || !parts.activeObjects) return;
+    for (const SimObject* jetway : parts.jetwayHandler->FindJetwaysNear(
+             *parts.activeObjects, user.GetLatitude(), user.GetLongitude(), user.GetHeadingRadians(), false))
+        if (jetway && jetway->GetStandMembership().second == Flags().lastMainMenuRequest) return;
+    said.emplace(user.GetLatitude(), user.GetLongitude());
+    LoopLog().info("%s No stand found for the parked user aircraft: the stand search found no jetway of any stand "
+                   "within %.0f m of the aircraft, on its left between %.1f and %.0f degrees off its nose (a "
+                   "relative bearing between %.0f and %.1f degrees; within %.0f degrees of the nose the jetway must "
+                   "also face the aircraft). Nothing docks.",
+                   kUserTag, JetwayHandler::kNearRadius, 360.0 - JetwayHandler::kSectorToDeg,
+                   360.0 - JetwayHandler::kSectorFromDeg, JetwayHandler::kSectorFromDeg, JetwayHandler::kSectorToDeg,
+                   360.0 - JetwayHandler::kFacingFromDeg);
+}
+
 }  // namespace
 
 namespace FSProcess {
@@ -151,11 +182,12 @@ bool TriggerJetway(int32_t origin)
     return control && control->TriggerJetway(origin);
 }
 
-bool OperateJetwayForUser(SimObject& jetway, const std::string& door, bool queueOnly)
+bool OperateJetwayForUser(SimObject& jetway, const std::string& door, bool queueOnly, uint32_t* failureMask)
 {
+    if (failureMask) *failureMask = 0;
     JetwayControl* control = Parts().jetwayControl.get();
-    return control &&
-           control->OperateJetwayForUser(jetway, door, jetway_control::kSourceMenu, false, nullptr, queueOnly);
+    return control && control->OperateJetwayForUser(jetway, door, jetway_control::kSourceMenu, false, nullptr,
+                                                    queueOnly, failureMask);
 }
 
 void On4SecEvent()
@@ -180,20 +212,25 @@ void On4SecEvent()
     if (settings && settings->IsAircraftStateTriggeredAutoDockingEnabled() &&
         !program::StandMenu().GetSelectedStand().IsSelectedByApi() && user->IsOnGround())
         OnUserAircraftStateChange();
+    if (!user->IsOnGround()) Flags().standlessParking.reset();
     CheckUserLeftStand();
 }
 
 void OnUserAircraftStateChange()
 {
     UserAircraft* user = User();
-    if (!user || program::StandOpsMenu().IsDisplayed() || user->IsSlewActive() ||
-        user->GetGroundVelocity() > kRollingKnots)
+    if (!user) return;
+    if (user->IsSlewActive() || user->GetGroundVelocity() > kRollingKnots) {
+        Flags().standlessParking.reset();
         return;
+    }
+    if (program::StandOpsMenu().IsDisplayed()) return;
     const bool selected = program::StandMenu().IsStandSelected();
     if (!user->HasAssignedExit()) {
         if (!user->IsParkingBrakeSet() || user->IsBeaconOn() || user->AreEnginesRunning()) return;
         if (FindNearestAirport() == "NONE") return;
         if (selected || SelectUserAircraftStand(*user, false)) DockUserJetways(0);
+        else SayNoStandFound(*user);
         return;
     }
     if (user->IsBeaconOn() && !user->AreEnginesRunning() && selected) UndockUserJetways(0);
@@ -248,22 +285,25 @@ bool DockUserJetways(int32_t origin)
         std::vector<std::string> doors;
         for (const auto& [name, exit] : user->GetExits()) doors.push_back(name);
         std::vector<int32_t> indices(info.multiIndices, info.multiIndices + info.Entries());
-        if (info.count > 0) program::SayNoJetwayServes("[JETWAY CONTROL SYSTEM]", "the user aircraft", doors, stand, indices);
+        if (info.count > 0) program::SayNoJetwayServes(kUserTag, kUserAircraft, doors, stand, indices);
     }
-    // A jetway with its configuration that finds no solution for its door cannot reach the door (one without
-    // the configuration has its own line).
+    // A jetway that does not take its door says why, the stand's alternative too.
     const auto operate = [&](SimObject& object, const std::string& door) {
-        if (OperateJetwayForUser(object, door, true)) return true;
-        if (const Jetway* jetway = CurrentJetway(object); jetway && jetway->HasConfig())
-            program::SayJetwayCannotReach("[JETWAY CONTROL SYSTEM]", "the user aircraft", stand, object.GetNameSuffix(),
-                                          door);
+        uint32_t mask = 0;
+        if (OperateJetwayForUser(object, door, true, &mask)) return true;
+        program::SayDockingRefused(kUserTag, kUserAircraft, object, std::as_const(object).GetCurrentModel(), door, mask);
         return false;
     };
     const bool single = pairs.size() == 1;
     for (const auto& [id, door] : pairs) {
         SimObject* object = FindActiveObject(id);
-        if (!object || !CurrentJetway(*object) || CurrentJetway(*object)->IsMoving() || object->IsRecreatePending())
+        if (!object || object->IsRecreatePending()) break;
+        const Jetway* jetway = CurrentJetway(*object);
+        if (!jetway || jetway->IsMoving()) {
+            program::SayDockingRefused(kUserTag, kUserAircraft, *object, std::as_const(*object).GetCurrentModel(),
+                                       door, 0);
             break;
+        }
         const bool solved = operate(*object, door);
         const bool useAlternative =
             single && alternative != 0 && handler->StandJetwaysCross(stand, *parts.activeObjects);

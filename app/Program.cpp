@@ -174,6 +174,7 @@ void State::Reset()
     peerLines.Reset();
     ownLines.Reset();
     unservedDockings.clear();
+    standlessParking.reset();
     watchdogQueue = nullptr;
     watchdogTimer = nullptr;
 }

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 #include <string>
 
 namespace log4cpp {
@@ -168,8 +170,11 @@ struct State {
     // gone.
     std::map<DWORD, DWORD> reachabilityProbes;
     // Aircraft and stands whose docking found no jetway for any door ("aircraft|doors|stand"), or a jetway
-    // that cannot reach its door ("reach|aircraft|stand|jetway|door"), each said once.
+    // that did not take its door ("reach|aircraft|stand|jetway|door"), each said once per load.
     std::set<std::string> unservedDockings;
+    // Where the user aircraft stood parked (latitude, longitude) when the stand search found no stand for
+    // it and the log said so; empty once it moved: one line per parking.
+    std::optional<std::pair<double, double>> standlessParking;
     // The repeat limiters of the log (HandlerSupport.h): lines that peers caused (the simulator's
     // messages, API requests, other clients' events) share a window's room; the program's own failures
     // repeat only against their own text.

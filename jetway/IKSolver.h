@@ -35,6 +35,8 @@ struct IKFailure {
     static constexpr uint32_t NoPlacement = 2048;
     static constexpr uint32_t NoJetway = 4096;
     static constexpr uint32_t All = 0x1FFF;
+    // The door out of the jetway's reach: every bit but those of inputs it could not use.
+    static constexpr uint32_t Reach = All & ~(NoPlacement | NoJetway);
 };
 
 class IKSolver {

@@ -122,8 +122,10 @@ std::string JobStartLine(const SimObject& jetway, bool undocking, const std::str
 }
 
 bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& doorName, int32_t source,
-                                         bool useGivenDoor, const double* doorOverride, bool checkOnly)
+                                         bool useGivenDoor, const double* doorOverride, bool checkOnly,
+                                         uint32_t* failureMask)
 {
+    if (failureMask) *failureMask = 0;
     Jetway* jetway = CurrentJetway(object);
     JetwayData* r = jetway ? jetway->GetJetwayData() : nullptr;
     // A type the motion does not know is as unusable as a jetway without configuration.
@@ -177,6 +179,7 @@ bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& d
     if (haveDoor)
         solved = solver_.Solve(&object.GetPlacement(), jetway, aircraft_.GetHeading(), door, !checkOnly, mask,
                                IsApi(source) ? IKSolver::Asker::ApiClient : IKSolver::Asker::Program);
+    if (failureMask) *failureMask = mask;
 
     if (checkOnly) {
         if (IsApi(source)) SendApiStatus(objectId, solved ? kStatusSolvable : kStatusNoSolution, 0);

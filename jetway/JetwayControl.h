@@ -102,9 +102,10 @@ public:
     // Docks (or, for a docked jetway, undocks) the object's jetway at the door. doorOverride: eight
     // values (latitude, longitude, altitude in feet, door height, vertical offset, door angle, fourth and
     // fifth value), used when useGivenDoor is set. checkOnly queues a solvable jetway and starts nothing.
-    // True when a docking solution exists.
+    // True when a docking solution exists. failureMask (may be null) gets the solver's IKFailure bits, 0
+    // when the solver was not asked.
     bool OperateJetwayForUser(SimObject& object, const std::string& doorName, int32_t source, bool useGivenDoor,
-                              const double* doorOverride, bool checkOnly);
+                              const double* doorOverride, bool checkOnly, uint32_t* failureMask = nullptr);
     // The eight values of a given door.
     static constexpr size_t kDoorOverrideCount = 8;
 

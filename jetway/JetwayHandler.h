@@ -64,6 +64,11 @@ public:
     static constexpr uint32_t kMaxStandEntries = 512;
     // Candidates farther than this from the position are no jetways for it (metres).
     static constexpr double kNearRadius = 60.0;
+    // The sector of those candidates: relative bearings (degrees from the heading, clockwise) strictly
+    // between these two; from kFacingFromDeg on, the jetway must also face the position's heading.
+    static constexpr double kSectorFromDeg = 240.0;
+    static constexpr double kSectorToDeg = 359.5;
+    static constexpr double kFacingFromDeg = 349.0;
 
     // parking number -> jetways, by stand key "ICAO:GATE"
     using StandNumbers = std::map<uint32_t, std::vector<SimObject*>>;

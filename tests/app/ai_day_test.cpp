@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace programtest;
@@ -247,7 +248,7 @@ TEST_F(AiDay, AnAircraftDockingAtAnotherStandLeavesTheUsersStandAlone)
 }
 
 // A CRJ-700 given four left doors (AircraftExits.ini) at B21: no jetway serves an aircraft of four doors, so
-// its docking starts nothing; the log says why once, however many scans see it parked.
+// its docking starts nothing; the log says why once per load, however many scans see it parked.
 class AiDayFourDoors : public AiDay {
 protected:
     void SetUp() override
@@ -260,15 +261,20 @@ protected:
     }
 };
 
-TEST_F(AiDayFourDoors, ADockingNoJetwayCanServeSaysWhyOnce)
+TEST_F(AiDayFourDoors, ADockingNoJetwayCanServeSaysWhyOncePerLoad)
 {
     program.Sim().AddAiAircraft(CrjAtB21("shutdown"));
     program.RunWithModule(30000);
     EXPECT_TRUE(JobEvents(timeline).empty());
-    EXPECT_EQ(program.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] No jetway of stand XVLK GATE_B 21 can "
-                                  "serve a door of 'CRJ7 VK210' (doors 1L, 2L, 3L, 4L; jetway MultiIndex 1): nothing "
-                                  "docks."),
-              1);
+    const std::string line = "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] No jetway of stand XVLK GATE_B 21 can "
+                             "serve a door of 'CRJ7 VK210' (doors 1L, 2L, 3L, 4L; jetway MultiIndex 1): nothing docks.";
+    EXPECT_EQ(program.Log().Count(line), 1);
+
+    // Once per load: after "Reload All!" the aircraft is seen anew and the line comes again.
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    program.RunWithModule(30000);
+    EXPECT_TRUE(JobEvents(timeline).empty());
+    EXPECT_EQ(program.Log().Count(line), 2);
 }
 
 struct GuideStandCase {
@@ -278,6 +284,13 @@ struct GuideStandCase {
     int reachLines;               // lines that it cannot reach a door
     bool chosenByUser;            // the user chose the stand first: its jetway stands as its operable model
 };
+
+// The line of B31's jetway that cannot reach a door of the 737, up to the limits it names.
+std::string B31CannotReach(const std::string& door)
+{
+    return "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] Jetway 'B31 Jetway' of stand XVLK GATE_B 31 cannot reach "
+           "door " + door + " of 'B738 NL451' from where it stands (";
+}
 
 // The guide's stand B31 in a file of its own beside pier B's; the 737-800 assigned to it shuts down on its
 // stop. As the guide writes it, the lone jetway docks to door 2L. Placed beside door 1L, it cannot reach
@@ -324,10 +337,7 @@ TEST_P(AiDayGuideStand, TheParkedAircraftGetsTheLoneJetwayWhereItReaches)
                                   std::to_string(ai) + "]"),
               1);
     EXPECT_EQ(program.Log().Count("[JETWAY JOB]"), 1);
-    EXPECT_EQ(program.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] Jetway 'B31 Jetway' of stand XVLK "
-                                  "GATE_B 31 cannot reach door 2L of 'B738 NL451' from where it stands: it does not "
-                                  "dock there."),
-              c.reachLines);
+    EXPECT_EQ(program.Log().Count(B31CannotReach("2L")), c.reachLines);
     EXPECT_EQ(program.Log().Count("cannot reach"), c.reachLines);
 }
 
@@ -337,6 +347,102 @@ INSTANTIATE_TEST_SUITE_P(Guide, AiDayGuideStand,
                                            GuideStandCase{"BesideDoor1LChosenByUser", guide::kB31JetwayAtDoor1L,
                                                           "1L", 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The 737 on B31's stop whose lone jetway stands 30 m north of its place beside door 1L. It reaches neither
+// door: door 2L, then door 1L, which a lone jetway takes when it cannot reach 2L, each get their line; after
+// "Reload All!" the aircraft is seen anew and both lines come again.
+class AiDayGuideStandOutOfReach : public AiDay {
+protected:
+    void SetUp() override
+    {
+        const std::string stand = guide::Replaced(guide::StandB31(), guide::kB31JetwayPlacement,
+                                                  R"(<Placement Lat="48.10057" Lon="11.50720" Alt="0#AGL" Hdg="330"/>)");
+        ASSERT_FALSE(stand.empty());
+        program.AddFile(guide::kB31File, stand);
+        AiDay::SetUp();
+    }
+
+    simulator::AiAircraft OnTheStop() const
+    {
+        simulator::AiAircraft b738 = AtB22("shutdown");
+        b738.parking = "GATE_B 31, GATE_MEDIUM";
+        b738.latitude = kB22DisplayLatitude - (guide::kB31StopMetres + kB738NoseXFt * kFt) / kMetresPerDegree;
+        b738.longitude = guide::kB31Longitude;
+        return b738;
+    }
+};
+
+TEST_F(AiDayGuideStandOutOfReach, EachDoorTheJetwayCannotReachHasItsLineOncePerLoad)
+{
+    program.Sim().AddAiAircraft(OnTheStop());
+    program.RunWithModule(60000);
+    EXPECT_TRUE(JobEvents(timeline).empty());
+    EXPECT_EQ(program.Log().Count(B31CannotReach("2L")), 1);
+    EXPECT_EQ(program.Log().Count(B31CannotReach("1L")), 1);
+    EXPECT_EQ(program.Log().Count("cannot reach"), 2);
+
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    program.RunWithModule(60000);
+    EXPECT_TRUE(JobEvents(timeline).empty());
+    EXPECT_EQ(program.Log().Count(B31CannotReach("2L")), 2);
+    EXPECT_EQ(program.Log().Count(B31CannotReach("1L")), 2);
+}
+
+struct AiRefusedCase {
+    const char* name;
+    const char* reason;  // the end of the line that says why the jetway did not dock
+};
+
+// B31's lone jetway where the guide places it, but unable to move: its model's jetway.cfg is gone, or gives a
+// type no jetway has. The AI aircraft's docking says that reason (its static model stands for the operable
+// one), not that the jetway cannot reach the door; once per load.
+class AiDayGuideStandRefused : public AiDay, public ::testing::WithParamInterface<AiRefusedCase> {
+protected:
+    void SetUp() override
+    {
+        program.AddFile(guide::kB31File, guide::StandB31());
+        const std::filesystem::path cfg =
+            program.Root() / "c/Quorvath/VELK Objects/SimObjects/VELK_JetwayH/model/jetway.cfg";
+        if (std::string(GetParam().name) == "NoJetwayCfg") {
+            ASSERT_TRUE(std::filesystem::remove(cfg));
+        } else {
+            std::ifstream in(cfg, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            text = guide::Replaced(text, "type = H", "type = X");
+            ASSERT_FALSE(text.empty());
+            std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+        }
+        AiDay::SetUp();
+    }
+};
+
+TEST_P(AiDayGuideStandRefused, TheDockingSaysWhyTheJetwayDidNotMoveOncePerLoad)
+{
+    simulator::AiAircraft b738 = AtB22("shutdown");
+    b738.parking = "GATE_B 31, GATE_MEDIUM";
+    b738.latitude = kB22DisplayLatitude - (guide::kB31StopMetres + kB738NoseXFt * kFt) / kMetresPerDegree;
+    b738.longitude = guide::kB31Longitude;
+    program.Sim().AddAiAircraft(b738);
+    program.RunWithModule(30000);
+    const std::string line = std::string("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] Jetway 'B31 Jetway' of stand "
+                                         "XVLK GATE_B 31 does not dock at door 2L of 'B738 NL451': ") +
+                             GetParam().reason + ".";
+    EXPECT_TRUE(JobEvents(timeline).empty());
+    EXPECT_EQ(program.Log().Count(line), 1);
+    EXPECT_EQ(program.Log().Count("cannot reach"), 0);
+
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    program.RunWithModule(30000);
+    EXPECT_EQ(program.Log().Count(line), 2);
+    EXPECT_EQ(program.Log().Count("cannot reach"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guide, AiDayGuideStandRefused,
+    ::testing::Values(AiRefusedCase{"NoJetwayCfg", "its model 'Quorvath_VELK_JetwayH' has no 'jetway.cfg'"},
+                      AiRefusedCase{"TypeX", "its 'jetway.cfg' gives no jetway type the motion knows (A, N, T or H)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // At clearance both jetways undock, again one job at a time; when the aircraft pushes back it leaves the
 // scan, the stand is free and the jetways stand as their static models again.

@@ -587,8 +587,8 @@ TEST_F(AirportDay, AfterABubbleResetTheClosedStandPageNoLongerHoldsTheDockingBac
 }
 
 // A stand whose jetways serve none of the aircraft's doors (here B22's two jetways renumbered 5 and 6)
-// docks nothing; the log says why in one INFO line, however often the aircraft's state asks again.
-TEST_F(AirportDay, ADockingThatNoJetwayCanServeSaysWhyOnce)
+// docks nothing; the log says why in one INFO line per load, however often the aircraft's state asks again.
+TEST_F(AirportDay, ADockingThatNoJetwayCanServeSaysWhyOncePerLoad)
 {
     const std::filesystem::path pier = program_.Root() / "c/ProgramData/Quorvath/VELK/xml/XVLK/XVLK_PierB.xml";
     std::string text;
@@ -611,10 +611,19 @@ TEST_F(AirportDay, ADockingThatNoJetwayCanServeSaysWhyOnce)
     program_.Sim().SetNumber(0, "LIGHT BEACON", "Number", 0);
     program_.Run(20000);
     EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
-    EXPECT_EQ(program_.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] No jetway of stand XVLK GATE_B 22 can "
-                                   "serve a door of the user aircraft (doors 1L, 2L; jetway MultiIndex 5, 6): nothing "
-                                   "docks."),
-              1);
+    const std::string line = "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] No jetway of stand XVLK GATE_B 22 can serve a "
+                             "door of the user aircraft (doors 1L, 2L; jetway MultiIndex 5, 6): nothing docks.";
+    EXPECT_EQ(program_.Log().Count(line), 1);
+
+    // Once per load: "Reload All!" and parked again, it is said again.
+    ASSERT_TRUE(program_.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    program_.Run(8000);
+    program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 0);
+    program_.Run(8000);
+    program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+    program_.Run(20000);
+    EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
+    EXPECT_EQ(program_.Log().Count(line), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -662,6 +671,25 @@ protected:
         program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
         program_.Sim().SetNumber(0, "LIGHT BEACON", "Number", 0);
     }
+
+    // The beacon on and the brake off for a while, then parked as before.
+    void UnparkAndParkAgain()
+    {
+        program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 0);
+        program_.Sim().SetNumber(0, "LIGHT BEACON", "Number", 1);
+        program_.Run(8000);
+        program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+        program_.Sim().SetNumber(0, "LIGHT BEACON", "Number", 0);
+    }
+
+    // B31's lone jetway south-west of the parked A320, behind its wing.
+    static constexpr const char* kB31JetwayBehindTheWing =
+        R"(<Placement Lat="48.09975" Lon="11.50720" Alt="0#AGL" Hdg="290"/>)";
+    // The line of a jetway beside door 1L that cannot reach door 2L, with the limit it met.
+    static constexpr const char* kB31CannotReach2L =
+        "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway 'B31 Jetway' of stand XVLK GATE_B 31 cannot reach door 2L "
+        "of the user aircraft from where it stands (Aircraft Door too far away for the Jetway): it does not dock "
+        "there. A stand's only jetway serves door 2L;";
 };
 
 // As the guide writes it, the stand's only jetway docks to the aircraft's door 2L by itself: no menu opens.
@@ -681,18 +709,15 @@ TEST_F(GuideStand, ItsJetwayDocksTheParkedAircraftByItself)
 }
 
 // A newcomer's first try: the lone jetway beside door 1L, which it does not serve. Nothing docks; VELK.log
-// says why in one line, however often the parked aircraft's state asks again; the stand operations page
-// keeps its own text.
+// says why in one line that names the limits the jetway met, however often the parked aircraft's state asks
+// again; the stand operations page keeps its own text.
 TEST_F(GuideStand, AJetwayThatCannotReachItsDoorSaysSoOnce)
 {
     AddStand(guide::Replaced(guide::StandB31(), guide::kB31JetwayPlacement, guide::kB31JetwayAtDoor1L));
     ParkOnTheStop();
     program_.Run(20000);
     EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
-    EXPECT_EQ(program_.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway 'B31 Jetway' of stand XVLK "
-                                   "GATE_B 31 cannot reach door 2L of the user aircraft from where it stands: it "
-                                   "does not dock there. A stand's only jetway serves door 2L;"),
-              1);
+    EXPECT_EQ(program_.Log().Count(kB31CannotReach2L), 1) << Dump();
     EXPECT_EQ(program_.Log().Count("cannot reach"), 1);
     EXPECT_EQ(program_.Log().Count("No jetway of stand"), 0);
 
@@ -701,6 +726,176 @@ TEST_F(GuideStand, AJetwayThatCannotReachItsDoorSaysSoOnce)
     const std::vector<std::string> lines = MenuLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Unable to perform automatic docking!"), lines.end()) << Dump();
 }
+
+// The user edits the file, chooses "Reload All!" and parks again: the docking that still moves nothing says
+// why again (once per load, not once per program run).
+TEST_F(GuideStand, AJetwayThatCannotReachItsDoorSaysSoAgainAfterReloadAll)
+{
+    AddStand(guide::Replaced(guide::StandB31(), guide::kB31JetwayPlacement, guide::kB31JetwayAtDoor1L));
+    ParkOnTheStop();
+    program_.Run(20000);
+    ASSERT_EQ(program_.Log().Count(kB31CannotReach2L), 1) << Dump();
+
+    ASSERT_TRUE(program_.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    program_.Run(8000);
+    UnparkAndParkAgain();
+    program_.Run(20000);
+    EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
+    EXPECT_EQ(program_.Log().Count(kB31CannotReach2L), 2) << Dump();
+    EXPECT_EQ(program_.Log().Count("cannot reach"), 2);
+}
+
+// A lone jetway behind the wing, where the stand search does not look: the parked aircraft finds no stand,
+// and one line per parking says where the search looked. Standing still with the brake released and set
+// again is the same parking; parked elsewhere, or after "Reload All!", it is said again.
+TEST_F(GuideStand, AParkingThatFindsNoStandSaysWhereTheSearchLookedOncePerParking)
+{
+    AddStand(guide::Replaced(guide::StandB31(), guide::kB31JetwayPlacement, kB31JetwayBehindTheWing));
+    ParkOnTheStop();
+    program_.Run(20000);
+    const std::string line =
+        "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] No stand found for the parked user aircraft: the stand search "
+        "found no jetway of any stand within 60 m of the aircraft, on its left between 0.5 and 120 degrees off its "
+        "nose (a relative bearing between 240 and 359.5 degrees; within 11 degrees of the nose the jetway must also "
+        "face the aircraft). Nothing docks.";
+    EXPECT_EQ(program_.Log().Count(line), 1) << Dump();
+    EXPECT_FALSE(program::StandMenu().IsStandSelected());
+    EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
+
+    UnparkAndParkAgain();
+    program_.Run(20000);
+    EXPECT_EQ(program_.Log().Count(line), 1) << "the aircraft has not moved";
+
+    program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 0);
+    program_.PlaceUser(kDisplayLatitude - (guide::kB31StopMetres + 10.0 + kA320NoseWheel) / kMetresPerDegreeLatitude,
+                       guide::kB31Longitude, UserAltitude(kA320));
+    program_.Run(3000);
+    program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+    program_.Run(20000);
+    EXPECT_EQ(program_.Log().Count(line), 2) << "parked 10 m back";
+
+    ASSERT_TRUE(program_.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    program_.Run(20000);
+    EXPECT_EQ(program_.Log().Count(line), 3) << "after Reload All!";
+    EXPECT_EQ(program_.Log().Count("cannot reach"), 0);
+}
+
+// A designator with a ":" ("Pier:B;31") gives the stand a key that names no stand: the search finds the
+// jetway, but no stand is chosen. The line that the search found no jetway would not be true there.
+TEST_F(GuideStand, AStandFoundButNotChosenIsNotCalledNoStandFound)
+{
+    AddStand(guide::Replaced(guide::StandB31(), "CustomDesignator=\"Pier B;31\"", "CustomDesignator=\"Pier:B;31\""));
+    ParkOnTheStop();
+    program_.Run(20000);
+    EXPECT_FALSE(program::StandMenu().IsStandSelected());
+    EXPECT_EQ(program_.Log().Count("No stand found"), 0);
+}
+
+// Pier B's B22 (two jetways, MultiIndex 1 and 2) and an A320 with its front door alone, parked 35 m right of
+// the centre line: its one door counts as door 2 and goes to the rear jetway, which cannot reach it; the
+// stand's first jetway is tried for it instead and cannot reach it either. Each says so, once per load.
+TEST_F(AirportDay, TheStandsAlternativeJetwaySaysItCannotReachTheDoorToo)
+{
+    program_.AddFile(kExitsFile, kA320FrontDoorOnly);
+    StartWith(kA320, kDisplayLatitude - (42.0 + kA320NoseWheel) / kMetresPerDegreeLatitude,
+              kB22Longitude + 35.0 / kMetresPerDegreeLongitude, true);
+    program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+    program_.Sim().SetNumber(0, "LIGHT BEACON", "Number", 0);
+    program_.Run(20000);
+    EXPECT_EQ(program::StandMenu().GetSelectedStand().GetParkingNumber(), 22);
+    EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
+    const auto cannotReach = [](const std::string& jetway) {
+        return "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway '" + jetway +
+               "' of stand XVLK GATE_B 22 cannot reach door 1L of the user aircraft from where it stands (";
+    };
+    EXPECT_EQ(program_.Log().Count(cannotReach("B22 Jetway Rear")), 1) << Dump();
+    EXPECT_EQ(program_.Log().Count(cannotReach("B22 Jetway Front")), 1) << Dump();
+    EXPECT_EQ(program_.Log().Count("cannot reach"), 2);
+}
+
+// "Auto-Dock Jetways" while the stand's jetway still moves: nothing docks, and the line says why.
+TEST_F(GuideStand, AutoDockingAtAMovingJetwaySaysItIsMoving)
+{
+    AddStand(guide::StandB31());
+    StartWith(kA320, kDisplayLatitude - (guide::kB31StopMetres + kA320NoseWheel) / kMetresPerDegreeLatitude,
+              guide::kB31Longitude);
+    program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+    SelectStandInMenu("31");
+    ASSERT_EQ(MenuTitle(), "VELK Stand Operations") << Dump();
+    SimObject* object = program::Parts().activeObjects->FindByName("XVLK_B31:B31 Jetway");
+    ASSERT_NE(object, nullptr);
+    ::Jetway* jetway = object->GetCurrentModel() ? object->GetCurrentModel()->GetJetway() : nullptr;
+    ASSERT_NE(jetway, nullptr);
+    jetway->SetMoving(true);
+    ASSERT_TRUE(Choose("Auto-Dock Jetways")) << Dump();
+    program_.Run(1000);
+    jetway->SetMoving(false);
+    EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
+    EXPECT_EQ(program_.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway 'B31 Jetway' of stand XVLK "
+                                   "GATE_B 31 does not dock at door 2L of the user aircraft: it is moving."),
+              1)
+        << Dump();
+}
+
+struct RefusedJetwayCase {
+    const char* name;
+    const char* reason;  // the end of the line that says why the jetway did not dock
+};
+
+// The guide's lone jetway, where it reaches door 2L, but unable to move: its model's jetway.cfg is gone, gives
+// a type no jetway has, or its model is not in SimObjects. The docking says that reason (not that the jetway
+// "cannot reach" the door), once per load.
+class GuideStandRefused : public GuideStand, public ::testing::WithParamInterface<RefusedJetwayCase> {
+protected:
+    void Break(const std::string& name)
+    {
+        const std::filesystem::path cfg = program_.Root() / kJetwayHCfg;
+        std::string stand = guide::StandB31();
+        if (name == "NoJetwayCfg") {
+            ASSERT_TRUE(std::filesystem::remove(cfg));
+        } else if (name == "TypeX") {
+            std::ifstream in(cfg, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            text = guide::Replaced(text, "type = H", "type = X");
+            ASSERT_FALSE(text.empty());
+            std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+        } else {
+            stand = guide::Replaced(stand, "SimTitle=\"Quorvath_VELK_JetwayH\"", "SimTitle=\"Quorvath_VELK_JetwayLost\"");
+        }
+        AddStand(stand);
+    }
+
+    static constexpr const char* kJetwayHCfg = "c/Quorvath/VELK Objects/SimObjects/VELK_JetwayH/model/jetway.cfg";
+};
+
+TEST_P(GuideStandRefused, TheDockingSaysWhyTheJetwayDidNotMoveOncePerLoad)
+{
+    const RefusedJetwayCase& c = GetParam();
+    Break(c.name);
+    ParkOnTheStop();
+    program_.Run(20000);
+    const std::string line = std::string("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway 'B31 Jetway' of stand XVLK "
+                                         "GATE_B 31 does not dock at door 2L of the user aircraft: ") +
+                             c.reason + ".";
+    EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
+    EXPECT_EQ(program_.Log().Count(line), 1) << Dump();
+    EXPECT_EQ(program_.Log().Count("cannot reach"), 0);
+
+    ASSERT_TRUE(program_.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    program_.Run(8000);
+    UnparkAndParkAgain();
+    program_.Run(20000);
+    EXPECT_EQ(program_.Log().Count(line), 2) << Dump();
+    EXPECT_EQ(program_.Log().Count("cannot reach"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guide, GuideStandRefused,
+    ::testing::Values(RefusedJetwayCase{"NoJetwayCfg", "its model 'Quorvath_VELK_JetwayH' has no 'jetway.cfg'"},
+                      RefusedJetwayCase{"TypeX", "its 'jetway.cfg' gives no jetway type the motion knows (A, N, T or H)"},
+                      RefusedJetwayCase{"MissingModel", "its model is not in SimObjects"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct GuideStopCase {
     const char* name;

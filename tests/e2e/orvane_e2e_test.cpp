@@ -1,11 +1,13 @@
 // orvane and simhost as separate processes in a fresh machine root: the command line, the single
 // instance, a run without simulator, a whole run beside the simulator, and the watchdog; what the tools
-// say about a user's own files (a refused scenario, slips in a placement file); the example API client
-// asked to dock a docked jetway and to undock one still docking.
+// say about a user's own files (a refused scenario, slips in a placement file, the guide's stand with its
+// jetway out of reach, before and after "Reload All!"); the example API client asked to dock a docked
+// jetway and to undock one still docking.
 //
 // Nothing here waits for a time: each step waits for a process to end or for a line of the simulator's
 // timeline to arrive on its standard output.
 #include "examples/api_client/ApiClient.h"
+#include "tests/app/GuideExamples.h"
 #include "platform/simconnect/SimConnect.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -832,6 +834,33 @@ TEST(ApiClientRun, UndockOfAJetwayStillDockingWaitsUntilItIsDocked)
                                  "is docking: asking again each second until it settles",
                                  "'B22 Jetway Rear' type H, docked at 2L", "> JetwayTrigger operate jetway",
                                  "undocked (5)"}));
+}
+
+// As a newcomer meets it: the guide's stand B31 added to the machine with its lone jetway beside door 1L,
+// the user aircraft parked on its stop. The jetway cannot reach door 2L, and VELK.log says so; after
+// "Reload All!" and parking again it says so again.
+TEST(OrvaneRun, TheGuidesStandOutOfReachSaysSoBeforeAndAfterReloadAll)
+{
+    MachineRoot root;
+    fs::copy(kSampleMachine, root.Root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string stand = guide::Replaced(guide::StandB31(), guide::kB31JetwayPlacement, guide::kB31JetwayAtDoor1L);
+    ASSERT_FALSE(stand.empty());
+    std::ofstream(root.Root() / guide::kB31File, std::ios::binary) << stand;
+    auto sim = StartSimhost(root, {"--scenario", kFixtures + "/parked_at_b31_reload_all.xml", "--module", kBrannet});
+    Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, false);
+    const std::string timeline = sim->ReadAll();
+    EXPECT_EQ(sim->Wait(), 0);
+    EXPECT_EQ(orvane.Wait(), 0);
+    EXPECT_NE(timeline.find("add-on menu 'VELK 1.7.1' > 'Reload All!' chosen"), std::string::npos) << timeline;
+    EXPECT_EQ(timeline.find("'VELK.JetwayAction.Start'"), std::string::npos) << "nothing docks";
+
+    const std::string log = root.Log();
+    const std::string line = "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway 'B31 Jetway' of stand XVLK GATE_B 31 "
+                             "cannot reach door 2L of the user aircraft from where it stands (";
+    EXPECT_TRUE(InOrder(log, {line, ">>> >>> >>> >>> RELOADING ALL <<< <<< <<< <<<", line})) << log;
+    size_t lines = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << log;
 }
 
 // ---- Hostile clients beside a well-behaved one ----
