@@ -158,6 +158,73 @@ TEST(Bubble, TheRebuildStopsEachProbesOwnWeatherRequest)
     EXPECT_FALSE(program.Log().Has("EXCEPTION"));
 }
 
+// The module's answer to the reset each rebuild sends. A module that has not answered within 10 s of the
+// program's clock is named once per reset, and the program goes on waiting; a late answer is told, and the
+// objects are placed then; a prompt one is not told at all.
+constexpr const char* kModuleSilent =
+    "WARN VELK.FSLOOP : [SIMBUBBLE] The jetway module has not answered the reset of its jetways "
+    "(\"VELK.JetwayAction.ResetAll\") within 10 s: no object is placed until it answers (\"VELK.ReloadAll\"). "
+    "Is the module loaded by the simulator? Waiting for its answer...";
+constexpr const char* kModuleAnswered = "INFO VELK.FSLOOP : [SIMBUBBLE] The jetway module answered the reset after ";
+
+// Runs frame by frame until the module's stand-in has had one more reset request; false when none came
+// within ms.
+bool RunUntilNextReset(ProgramHarness& program, uint64_t ms)
+{
+    const int before = program.ModuleResets();
+    for (uint64_t done = 0; done < ms && program.ModuleResets() == before; done += 50) program.Run(50);
+    return program.ModuleResets() > before;
+}
+
+TEST(Bubble, AModuleThatDoesNotAnswerTheResetIsNamedOnceAfterTenSecondsOfEachReset)
+{
+    ProgramHarness program;
+    program.HoldModuleResets(true);
+    program.Start();
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+    ASSERT_TRUE(RunUntilNextReset(program, 5000));
+    program.Run(9900);
+    EXPECT_EQ(program.Log().Count(kModuleSilent), 0) << "before 10 s";
+    program.Run(1100);
+    EXPECT_EQ(program.Log().Count(kModuleSilent), 1) << "after 10 s";
+    program.Run(60000);
+    EXPECT_EQ(program.Log().Count(kModuleSilent), 1) << "not repeated";
+    EXPECT_TRUE(program.CreatedTitles().empty());
+
+    // "Reload All!" sends the reset again, and the wait starts again.
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    ASSERT_TRUE(RunUntilNextReset(program, 5000));
+    program.Run(9900);
+    EXPECT_EQ(program.Log().Count(kModuleSilent), 1) << "before 10 s after the reload";
+    program.Run(1100);
+    EXPECT_EQ(program.Log().Count(kModuleSilent), 2) << "after 10 s after the reload";
+    EXPECT_EQ(program.Log().Count(kModuleAnswered), 0);
+    EXPECT_TRUE(program.CreatedTitles().empty());
+
+    // The module answers at last (each reset it was sent): one line, and the objects are placed.
+    program.HoldModuleResets(false);
+    program.Run(4000);
+    EXPECT_EQ(program.Log().Count(kModuleAnswered), 1);
+    // The answer to the reload's reset, 11 s after it was sent.
+    EXPECT_TRUE(program.Log().Has(std::string(kModuleAnswered) + "11.0 s: placing the objects starts."));
+    EXPECT_FALSE(program.CreatedTitles().empty());
+    EXPECT_EQ(program.Log().Count(kModuleSilent), 2);
+}
+
+TEST(Bubble, AModuleThatAnswersTheResetPromptlyIsNotNamed)
+{
+    ProgramHarness program;
+    program.Start();
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+    program.Run(4000);
+    ASSERT_FALSE(program.CreatedTitles().empty());
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    ASSERT_TRUE(RunUntilNextReset(program, 5000));
+    program.Run(30000);
+    EXPECT_FALSE(program.CreatedTitles().empty());
+    EXPECT_EQ(program.Log().Count("The jetway module"), 0);
+}
+
 }  // namespace
 
 namespace {
