@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -291,4 +292,46 @@ TEST(Bubble, ANewcomersSlipsAreNamedOncePerLoad)
     program.Run(4000);
     for (const std::string& text : named) EXPECT_EQ(log.Count(text), 2) << text;
     EXPECT_EQ(log.Count(SimObjectsFolderManager::kMissingObjectTitle), 0);
+}
+
+// A jetway of the newcomer's stand asked to move while the program runs: the line every refusal writes is
+// followed by one that names the jetway with its file and line and why it cannot move, the missing model
+// of the one and the missing "jetway.cfg" of the other, after "Reload All!" as before it.
+TEST(Bubble, ARefusedJetwayOfANewcomersStandIsNamedWithItsReason)
+{
+    ProgramHarness program;
+    program.AddFile(kNewcomersFile, kNewcomersStand);
+    program.Start();
+    program.ConnectJetwayParts();
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+    program.Run(4000);
+
+    const std::string path = std::string("'") + kNewcomersPath + "'";
+    const std::string refused = "WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] No 'jetway.cfg' found. Unable to move Jetway...";
+    const std::string front = "WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway SimObject 'B24 Jetway' (" + path +
+                              " line 3) cannot be moved: its Model 'Quorvath_VELK_JetwayQ' is not in SimObjects!";
+    const std::string rear = "WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway SimObject 'B24 Jetway Rear' (" + path +
+                             " line 9) cannot be moved: its Model 'Quorvath_VELK_GateNumberBox' has no 'jetway.cfg'!";
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load == 1 ? "first load" : "after Reload All");
+        for (const char* name : {"XVLK_Mine:B24 Jetway", "XVLK_Mine:B24 Jetway Rear"}) {
+            SimObject* jetway = program::Parts().activeObjects->FindByName(name);
+            ASSERT_NE(jetway, nullptr) << name;
+            EXPECT_FALSE(FSProcess::OperateJetwayForUser(*jetway, "1L", false)) << name;
+        }
+        // Lines written whole (the limiter's counts of the repeats in a window are lines of their own).
+        const auto written = [&program](const std::string& line) {
+            const std::vector<std::string> lines = program.Log().Lines();
+            return std::count(lines.begin(), lines.end(), line);
+        };
+        EXPECT_EQ(written(refused), load);
+        EXPECT_EQ(written(front), load);
+        EXPECT_EQ(written(rear), load);
+        // The next window of the log's limiter, and a new load.
+        program.Run(11000);
+        if (load == 1) {
+            ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+            program.Run(4000);
+        }
+    }
 }
