@@ -157,9 +157,13 @@ void ResetForRebuild()
     FSProcess::ResetVdgsDisplays();
     if (parts.aiMonitor) parts.aiMonitor->ClearTrackedJobs();
     Sim().TransmitEvent(EventJetwayResetAll);
+    // The wait counts from the first reset the module has left unanswered and not yet been named for, so
+    // that resets sent faster than the wait (another client's bubble-update events) cannot put off its line.
+    if (!Flags().moduleResetAsked || Flags().moduleSilenceWarned) {
+        Flags().moduleResetSentMs = platform::CurrentClock().NowMs();
+        Flags().moduleSilenceWarned = false;
+    }
     Flags().moduleResetAsked = true;
-    Flags().moduleResetSentMs = platform::CurrentClock().NowMs();
-    Flags().moduleSilenceWarned = false;
     Flags().positionInitialisation = false;
 }
 

@@ -149,8 +149,8 @@ struct State {
     // The module was asked to stop its jetways before a bubble rebuild and has not answered: its answer
     // ("VELK.ReloadAll", which any client can send) goes on with the rebuild once, and only then.
     bool moduleResetAsked = false;
-    // When that reset was sent (the program's clock), and whether the WARN that the module has not
-    // answered it within kModuleAnswerMs was written (once per reset).
+    // When the first reset still unanswered was sent (the program's clock), and whether the WARN that the
+    // module has not answered within kModuleAnswerMs was written: once, until the next reset after it.
     uint64_t moduleResetSentMs = 0;
     bool moduleSilenceWarned = false;
     static constexpr uint64_t kModuleAnswerMs = 10000;

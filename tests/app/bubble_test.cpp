@@ -184,7 +184,11 @@ TEST(Bubble, AModuleThatDoesNotAnswerTheResetIsNamedOnceAfterTenSecondsOfEachRes
     program.Start();
     program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
     ASSERT_TRUE(RunUntilNextReset(program, 5000));
-    program.Run(9900);
+    program.Run(5000);
+    // A reset sent again within the 10 s (here by "Reload All!") does not put the line off.
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    program.Run(4900);
+    ASSERT_EQ(program.ModuleResets(), 2);
     EXPECT_EQ(program.Log().Count(kModuleSilent), 0) << "before 10 s";
     program.Run(1100);
     EXPECT_EQ(program.Log().Count(kModuleSilent), 1) << "after 10 s";
@@ -192,7 +196,7 @@ TEST(Bubble, AModuleThatDoesNotAnswerTheResetIsNamedOnceAfterTenSecondsOfEachRes
     EXPECT_EQ(program.Log().Count(kModuleSilent), 1) << "not repeated";
     EXPECT_TRUE(program.CreatedTitles().empty());
 
-    // "Reload All!" sends the reset again, and the wait starts again.
+    // "Reload All!" after the line sends the reset again, and the wait starts again.
     ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
     ASSERT_TRUE(RunUntilNextReset(program, 5000));
     program.Run(9900);
