@@ -254,4 +254,3 @@ private:
 // "Jetway SimObject 'B31 Jetway' ('C:\...\XVLK_PierB.xml' line 12)": the jetway as its placement file
 // wrote it (the file left out for a jetway of no file), for the lines that say why it cannot move.
 std::string JetwayWhere(const SimObject& object);
-
