@@ -160,6 +160,12 @@ void ResetForRebuild()
     FSProcess::ResetVdgsDisplays();
     if (parts.aiMonitor) parts.aiMonitor->ClearTrackedJobs();
     Sim().TransmitEvent(EventJetwayResetAll);
+    // The wait counts from the first reset the module has left unanswered and not yet been named for, so
+    // that resets sent faster than the wait (another client's bubble-update events) cannot put off its line.
+    if (!Flags().moduleResetAsked || Flags().moduleSilenceWarned) {
+        Flags().moduleResetSentMs = platform::CurrentClock().NowMs();
+        Flags().moduleSilenceWarned = false;
+    }
     Flags().moduleResetAsked = true;
     Flags().positionInitialisation = false;
 }
@@ -185,6 +191,30 @@ void ReloadAll(bool reload)
     RootLog().debug("SDX/XML/INI Handling done! Going back to the Dispatch Loop...");
     LoopLog().debug("Initialize Position after Reset.");
     RequestPositionInit(1);
+}
+
+void WatchModuleReset()
+{
+    program::State& flags = Flags();
+    if (!flags.moduleResetAsked || flags.moduleSilenceWarned) return;
+    if (platform::CurrentClock().NowMs() - flags.moduleResetSentMs < program::State::kModuleAnswerMs) return;
+    flags.moduleSilenceWarned = true;
+    LoopLog().warn("[SIMBUBBLE] The jetway module has not answered the reset of its jetways "
+                   "(\"VELK.JetwayAction.ResetAll\") within %d s: no object is placed until it answers "
+                   "(\"VELK.ReloadAll\"). Is the module loaded by the simulator? Waiting for its answer...",
+                   static_cast<int>(program::State::kModuleAnswerMs / 1000));
+}
+
+void OnModuleAnswered(double latitude, double longitude, double altitudeFeet)
+{
+    program::State& flags = Flags();
+    if (flags.moduleSilenceWarned) {
+        const double seconds = static_cast<double>(platform::CurrentClock().NowMs() - flags.moduleResetSentMs) / 1000.0;
+        LoopLog().info("[SIMBUBBLE] The jetway module answered the reset after %.1f s: placing the objects starts.",
+                       seconds);
+    }
+    flags.moduleSilenceWarned = false;
+    UpdateSimBubble(latitude, longitude, altitudeFeet);
 }
 
 void ProbeExternalObjects()

@@ -143,7 +143,7 @@ void OnModuleReset()
     const SimBubble* bubble = Parts().simBubble.get();
     const UserAircraft* user = User();
     if (bubble && user && bubble->IsUpdatePending())
-        FSProcess::UpdateSimBubble(user->GetLatitude(), user->GetLongitude(), user->GetAltitude());
+        FSProcess::OnModuleAnswered(user->GetLatitude(), user->GetLongitude(), user->GetAltitude());
 }
 
 void OnEvent(const SIMCONNECT_RECV_EVENT& event)
@@ -162,6 +162,7 @@ void OnEvent(const SIMCONNECT_RECV_EVENT& event)
     case Event4Sec: FSProcess::On4SecEvent(); break;
     case Event1Sec:
         program::CloseLogWindows(false);
+        FSProcess::WatchModuleReset();
         if (VDGS* guidance = ActiveGuidance()) guidance->AdvanceSlowCounter();
         FSProcess::UpdateRadioClickTriggers(false, nullptr, 0);
         FSProcess::UpdateProximityTriggers();

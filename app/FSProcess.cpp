@@ -179,8 +179,10 @@ void Run()
         ProcessLog().debug("Entering FS Dispatch Loop.");
         while (flags.quit.load() == 0) {
             SimConnect_CallDispatch(sim.GetHandle(), Dispatch, nullptr);
-            // Without the timer events (external mode) no tick closes the log's windows: the loop does.
+            // Without the timer events (external mode) no tick closes the log's windows: the loop does, and
+            // watches for the module's answer also where the simulator sends no tick.
             program::CloseLogWindows(false);
+            WatchModuleReset();
             Sleep(1);
         }
     }

@@ -167,6 +167,8 @@ void State::Reset()
     positionInitialisation = false;
     voiceCaptureActive = false;
     moduleResetAsked = false;
+    moduleResetSentMs = 0;
+    moduleSilenceWarned = false;
     apiReads.clear();
     reservedKey[0] = '\0';
     lastMainMenuRequest = -1;

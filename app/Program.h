@@ -151,6 +151,11 @@ struct State {
     // The module was asked to stop its jetways before a bubble rebuild and has not answered: its answer
     // ("VELK.ReloadAll", which any client can send) goes on with the rebuild once, and only then.
     bool moduleResetAsked = false;
+    // When the first reset still unanswered was sent (the program's clock), and whether the WARN that the
+    // module has not answered within kModuleAnswerMs was written: once, until the next reset after it.
+    uint64_t moduleResetSentMs = 0;
+    bool moduleSilenceWarned = false;
+    static constexpr uint64_t kModuleAnswerMs = 10000;
     // API requests whose area read is on its way, by request id. A request event that comes while its
     // read is on its way reads the area once more when the read arrives, however many came: a client
     // that floods the requests cannot pile up reads in front of the others' requests. A read unanswered

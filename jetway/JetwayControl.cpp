@@ -35,6 +35,25 @@ Jetway* CurrentJetway(SimObject& object)
 
 bool IsApi(int32_t source) { return source == kSourceApiActive || source == kSourceApiRegistry; }
 
+// Why the jetway control refuses the object's jetway (current may be null): what was found wanting when
+// its moving model was read, else that its static model is shown, else what is wrong with what was read.
+std::string RefusalReason(const SimObject& object, const Jetway* current)
+{
+    const int32_t moving = object.MovingJetwayModel();
+    const SimObjectModel* movingModel = object.GetModel(moving);
+    const Jetway* movingJetway = movingModel != nullptr ? movingModel->GetJetway() : nullptr;
+    if (movingJetway != nullptr && !movingJetway->GetNoConfigReason().empty())
+        return movingJetway->GetNoConfigReason();
+    const SimObjectModel* shown = object.GetCurrentModel();
+    if (shown == nullptr || movingModel == nullptr) return "it has no Model";
+    if (object.GetCurrentModelIndex() != moving) {
+        return "its static Model '" + shown->SimTitle() + "' is shown: its Model '" + movingModel->SimTitle() +
+               "', which moves, is shown while its stand is selected";
+    }
+    if (current != nullptr && current->HasConfig()) return "the type its 'jetway.cfg' gives is none of A, N, T and H";
+    return "no 'jetway.cfg' was read for its Model '" + shown->SimTitle() + "'";
+}
+
 // The root has to turn towards lower angles than where it was saved: such a jetway goes second.
 bool TurnsBack(const JetwayData& r) { return r.TargetRootRotation - r.SavedPose.rootRotation < 0.0; }
 
@@ -131,6 +150,8 @@ bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& d
     // A type the motion does not know is as unusable as a jetway without configuration.
     if (!jetway || !jetway->HasConfig() || r->JetwayType < kJetwayTypeA || r->JetwayType > kJetwayTypeH) {
         Say(ownLines_, log4cpp::Priority::WARN, "[JETWAY CONTROL SYSTEM] No 'jetway.cfg' found. Unable to move Jetway...");
+        Say(ownLines_, log4cpp::Priority::WARN,
+            "[JETWAY CONTROL SYSTEM] " + JetwayWhere(object) + " cannot be moved: " + RefusalReason(object, jetway) + "!");
         // A client that asked waits for an answer: it gets "no solution" rather than silence.
         if (IsApi(source)) SendApiStatus(object.GetObjectId(), kStatusNoSolution, 0);
         return false;

@@ -9,6 +9,7 @@ Jetway& Jetway::operator=(const Jetway& other)
     sound_ = other.sound_;
     soundEnabled_ = other.soundEnabled_;
     multiIndex_ = other.multiIndex_;
+    noConfigReason_ = other.noConfigReason_;
     return *this;
 }
 

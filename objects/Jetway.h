@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class SoundEngine;
 
@@ -41,8 +42,14 @@ public:
     // Stores a reported record as the jetway's own.
     void ReleaseData(const JetwayData& record) { SetJetwayData(record); }
 
+    // Why no configuration was read, as the lines that refuse the jetway give it after its name ("its
+    // Model 'X' is not in SimObjects"); empty when nothing was found wanting.
+    void SetNoConfigReason(std::string reason) { noConfigReason_ = std::move(reason); }
+    const std::string& GetNoConfigReason() const { return noConfigReason_; }
+
 private:
     SoundBuffer sound_;
     bool soundEnabled_ = false;
     int32_t multiIndex_ = 0;
+    std::string noConfigReason_;
 };

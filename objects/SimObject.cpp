@@ -216,3 +216,13 @@ void SimObject::StopActivity()
     // A shared set runs nothing: only models of the object's own can carry work.
     for (SimObjectModel& model : models_) model.StopActivity();
 }
+
+std::string JetwayWhere(const SimObject& object)
+{
+    std::string where = "Jetway SimObject '" + object.GetNameSuffix() + "'";
+    const SimObjectModel* model = object.GetModel(object.MovingJetwayModel());
+    if (const std::string* file = model != nullptr ? model->GetJetwayFile() : nullptr) {
+        where += " ('" + *file + "' line " + std::to_string(model->GetJetwayLine()) + ")";
+    }
+    return where;
+}

@@ -250,3 +250,7 @@ private:
     uint8_t recreatePending_ = 0;
     uint8_t synchronised_ = 0;
 };
+
+// "Jetway SimObject 'B31 Jetway' ('C:\...\XVLK_PierB.xml' line 12)": the jetway as its placement file
+// wrote it (the file left out for a jetway of no file), for the lines that say why it cannot move.
+std::string JetwayWhere(const SimObject& object);

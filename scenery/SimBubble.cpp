@@ -355,15 +355,19 @@ void SimBubble::ReadJetwayConfig(SimObject& object)
     const std::string folder = folders_ != nullptr ? folders_->LookupTitlePath(titled->GetSimTitle()) : "";
     if (folder.empty()) {
         // Without a folder the bare name would be looked for wherever the program happens to run.
+        model->GetJetway()->SetNoConfigReason("its Model '" + titled->GetSimTitle() + "' has no model folder");
         if (!FirstFault(object)) return;
         log_.error("[SIMBUBBLE] No model folder for jetway model '%s' of SimObject '%s': 'jetway.cfg' not read!",
                    titled->GetSimTitle().c_str(), object.GetName().c_str());
-        log_.warn("%s cannot be moved: its Model '%s' has no model folder!", JetwayWhere(object).c_str(),
-                  titled->GetSimTitle().c_str());
+        log_.warn("%s cannot be moved: %s!", JetwayWhere(object).c_str(),
+                  model->GetJetway()->GetNoConfigReason().c_str());
         return;
     }
     const JetwayConfigValues& values = jetwayConfigs_.Get(folder + "jetway.cfg");
-    if (values.missingCode != 0 && !FirstFault(object)) return;
+    if (values.missingCode != 0) {
+        model->GetJetway()->SetNoConfigReason("its Model '" + titled->GetSimTitle() + "' has no 'jetway.cfg'");
+        if (!FirstFault(object)) return;
+    }
     JetwayConfigTarget target;
     target.jetway = model->GetJetway();
     target.placement = object.GetPlacement();
@@ -373,8 +377,8 @@ void SimBubble::ReadJetwayConfig(SimObject& object)
     const JetwayConfig reader(&folders_->GetLog(), sound_);
     reader.Apply(target, values);
     if (values.missingCode != 0) {
-        folders_->GetLog().warn("%s cannot be moved: its Model '%s' has no 'jetway.cfg'!", JetwayWhere(object).c_str(),
-                                titled->GetSimTitle().c_str());
+        folders_->GetLog().warn("%s cannot be moved: %s!", JetwayWhere(object).c_str(),
+                                model->GetJetway()->GetNoConfigReason().c_str());
     }
 }
 

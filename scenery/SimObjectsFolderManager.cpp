@@ -643,7 +643,12 @@ void SimObjectsFolderManager::CheckModels(SimObjectList& objects)
     std::unordered_map<std::string, TitleCheck> checked;
     // Read through the const objects and mark the missing models after the pass: placements that share
     // their models keep sharing them, and each is checked by the title it was read with.
-    std::vector<std::pair<SimObject*, int32_t>> missing;
+    struct Missing {
+        SimObject* object;
+        int32_t model;
+        std::string jetwayReason;  // a jetway's moving model: why the jetway cannot move
+    };
+    std::vector<Missing> missing;
     for (int32_t i = 0; i < objects.Count(); ++i) {
         SimObject* object = objects.At(i);
         if (object == nullptr) {
@@ -671,12 +676,13 @@ void SimObjectsFolderManager::CheckModels(SimObjectList& objects)
             if (!check.valid) {
                 log_.warn("SimObject with SimTitle '%s': '%s%s.MDL' does NOT exist! ", title.c_str(),
                           check.folder.c_str(), check.status.c_str());
-                missing.emplace_back(object, m);
+                missing.push_back({object, m, std::string()});
                 // The title the file wrote, while it is still the model's: the sim bubble sees the missing
-                // object's and reads no "jetway.cfg" for it.
+                // object's and reads no "jetway.cfg" for it, and the jetway control gives this reason.
                 if (object->HasObjectFeature(FeatureJetway) && m == object->MovingJetwayModel()) {
-                    log_.warn("%s cannot be moved: its Model '%s' is not in SimObjects!",
-                              JetwayWhere(*object).c_str(), title.c_str());
+                    missing.back().jetwayReason = "its Model '" + title + "' is not in SimObjects";
+                    log_.warn("%s cannot be moved: %s!", JetwayWhere(*object).c_str(),
+                              missing.back().jetwayReason.c_str());
                 }
             }
             uint32_t seed = 0;
@@ -689,17 +695,11 @@ void SimObjectsFolderManager::CheckModels(SimObjectList& objects)
         }
     }
     // A missing model is missing for every placement that shares it.
-    for (const auto& [object, m] : missing) object->GetSharedModel(m)->SetSimTitle(kMissingObjectTitle);
-}
-
-std::string JetwayWhere(const SimObject& object)
-{
-    std::string where = "Jetway SimObject '" + object.GetNameSuffix() + "'";
-    const SimObjectModel* model = object.GetModel(object.MovingJetwayModel());
-    if (const std::string* file = model != nullptr ? model->GetJetwayFile() : nullptr) {
-        where += " ('" + *file + "' line " + std::to_string(model->GetJetwayLine()) + ")";
+    for (Missing& lost : missing) {
+        SimObjectModel* model = lost.object->GetSharedModel(lost.model);
+        model->SetSimTitle(kMissingObjectTitle);
+        if (!lost.jetwayReason.empty()) model->GetJetway()->SetNoConfigReason(std::move(lost.jetwayReason));
     }
-    return where;
 }
 
 bool SimObjectsFolderManager::GetRandomSeedForTitle(const std::string& title, uint32_t& seed) const

@@ -27,10 +27,6 @@ class SimObject;
 class SimObjectList;
 class SoundEngine;
 
-// "Jetway SimObject 'B31 Jetway' ('C:\...\XVLK_PierB.xml' line 12)": the jetway as its placement file
-// wrote it (the file left out for a jetway of no file), for the lines that say why it cannot move.
-std::string JetwayWhere(const SimObject& object);
-
 class SimObjectsFolderManager {
 public:
     // The title every model gets whose model file the scan did not find.

@@ -188,6 +188,15 @@ public:
     coretest::LogCapture& Log() { return log_; }
     const std::filesystem::path& Root() const { return root_.Root(); }
     int ModuleResets() const { return moduleResets_; }
+    // While held, the module's stand-in takes the reset requests (ModuleResets counts them) and answers
+    // none, as a simulator that has not loaded the module; let go, it answers each one it held.
+    void HoldModuleResets(bool held)
+    {
+        resetsHeld_ = held;
+        if (held) return;
+        for (; heldResets_ > 0; --heldResets_) AnswerReset();
+        Pump();
+    }
 
 private:
     static constexpr int kFrameRate = 20;
@@ -222,10 +231,18 @@ private:
             if (simtest::As<SIMCONNECT_RECV_EVENT>(message).uEventID != kResetAll) continue;
             ++moduleResets_;
             ++dispatched_;
-            SimConnect_TransmitClientEvent(module_, SIMCONNECT_OBJECT_ID_USER, kReloadAll, 0,
-                                           SIMCONNECT_GROUP_PRIORITY_HIGHEST,
-                                           SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY);
+            if (resetsHeld_) {
+                ++heldResets_;
+                continue;
+            }
+            AnswerReset();
         }
+    }
+
+    void AnswerReset()
+    {
+        SimConnect_TransmitClientEvent(module_, SIMCONNECT_OBJECT_ID_USER, kReloadAll, 0,
+                                       SIMCONNECT_GROUP_PRIORITY_HIGHEST, SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY);
     }
 
     // One job: the record of the In area the start names, sent back finished.
@@ -278,6 +295,8 @@ private:
     HANDLE module_ = nullptr;
     int dispatched_ = 0;
     int moduleResets_ = 0;
+    bool resetsHeld_ = false;
+    int heldResets_ = 0;
     bool answerJobs_ = false;
     bool holdJobs_ = false;
     std::vector<DWORD> heldJobs_;

@@ -1507,8 +1507,14 @@ TEST_F(ApiDay, AFloodOfPeerLinesSilencesNeitherTheProgramsFailuresNorTheNextWind
     Trigger(front, "1L", 0);
     Trigger(front, "1L", 0);
     const std::string noConfig = "WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] No 'jetway.cfg' found. Unable to move Jetway...";
-    EXPECT_EQ(program_.Log().Lines().size(), RepeatLimiter::kPeerRoom + 1);
-    EXPECT_EQ(program_.Log().Lines().back(), noConfig);
+    // The line after it names the jetway, where its file placed it, and why.
+    const std::string why = "WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway SimObject 'B22 Jetway Front' "
+                            "('C:\\ProgramData\\Quorvath\\VELK\\xml\\XVLK\\XVLK_PierB.xml' line 34) cannot be "
+                            "moved: its static Model 'Quorvath_VELK_JetwayH_Static' is shown: its Model "
+                            "'Quorvath_VELK_JetwayH', which moves, is shown while its stand is selected!";
+    EXPECT_EQ(program_.Log().Lines().size(), RepeatLimiter::kPeerRoom + 2);
+    const std::vector<std::string> lines = program_.Log().Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{noConfig, why}));
 
     // The stand's jetways switch to the models that move, which the simulator refuses.
     program_.Sim().RefuseTitle(kJetwayTitle);
@@ -1530,6 +1536,7 @@ TEST_F(ApiDay, AFloodOfPeerLinesSilencesNeitherTheProgramsFailuresNorTheNextWind
                                 " lines left out: more than 256 different lines within 10 s";
     EXPECT_TRUE(program_.Log().Has(leftOut)) << program_.Log().Lines().back();
     EXPECT_TRUE(program_.Log().Has(noConfig + " ... repeated 1 more time"));
+    EXPECT_TRUE(program_.Log().Has(why + " ... repeated 1 more time"));
     One(StandInform(api_wire::kStandSelect, {"XVLK", "GATE_Q", 77}), Kind::StandStatus);
     EXPECT_TRUE(program_.Log().Has("WARN VELK.FSLOOP : [API::STANDINFORM] No stand 'XVLK:GATE_Q' #77: nothing selected"))
         << ::testing::PrintToString(program_.Log().Lines());

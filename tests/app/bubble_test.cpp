@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -158,6 +159,77 @@ TEST(Bubble, TheRebuildStopsEachProbesOwnWeatherRequest)
     EXPECT_FALSE(program.Log().Has("EXCEPTION"));
 }
 
+// The module's answer to the reset each rebuild sends. A module that has not answered within 10 s of the
+// program's clock is named once per reset, and the program goes on waiting; a late answer is told, and the
+// objects are placed then; a prompt one is not told at all.
+constexpr const char* kModuleSilent =
+    "WARN VELK.FSLOOP : [SIMBUBBLE] The jetway module has not answered the reset of its jetways "
+    "(\"VELK.JetwayAction.ResetAll\") within 10 s: no object is placed until it answers (\"VELK.ReloadAll\"). "
+    "Is the module loaded by the simulator? Waiting for its answer...";
+constexpr const char* kModuleAnswered = "INFO VELK.FSLOOP : [SIMBUBBLE] The jetway module answered the reset after ";
+
+// Runs frame by frame until the module's stand-in has had one more reset request; false when none came
+// within ms.
+bool RunUntilNextReset(ProgramHarness& program, uint64_t ms)
+{
+    const int before = program.ModuleResets();
+    for (uint64_t done = 0; done < ms && program.ModuleResets() == before; done += 50) program.Run(50);
+    return program.ModuleResets() > before;
+}
+
+TEST(Bubble, AModuleThatDoesNotAnswerTheResetIsNamedOnceAfterTenSecondsOfEachReset)
+{
+    ProgramHarness program;
+    program.HoldModuleResets(true);
+    program.Start();
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+    ASSERT_TRUE(RunUntilNextReset(program, 5000));
+    program.Run(5000);
+    // A reset sent again within the 10 s (here by "Reload All!") does not put the line off.
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    program.Run(4900);
+    ASSERT_EQ(program.ModuleResets(), 2);
+    EXPECT_EQ(program.Log().Count(kModuleSilent), 0) << "before 10 s";
+    program.Run(1100);
+    EXPECT_EQ(program.Log().Count(kModuleSilent), 1) << "after 10 s";
+    program.Run(60000);
+    EXPECT_EQ(program.Log().Count(kModuleSilent), 1) << "not repeated";
+    EXPECT_TRUE(program.CreatedTitles().empty());
+
+    // "Reload All!" after the line sends the reset again, and the wait starts again.
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    ASSERT_TRUE(RunUntilNextReset(program, 5000));
+    program.Run(9900);
+    EXPECT_EQ(program.Log().Count(kModuleSilent), 1) << "before 10 s after the reload";
+    program.Run(1100);
+    EXPECT_EQ(program.Log().Count(kModuleSilent), 2) << "after 10 s after the reload";
+    EXPECT_EQ(program.Log().Count(kModuleAnswered), 0);
+    EXPECT_TRUE(program.CreatedTitles().empty());
+
+    // The module answers at last (each reset it was sent): one line, and the objects are placed.
+    program.HoldModuleResets(false);
+    program.Run(4000);
+    EXPECT_EQ(program.Log().Count(kModuleAnswered), 1);
+    // The answer to the reload's reset, 11 s after it was sent.
+    EXPECT_TRUE(program.Log().Has(std::string(kModuleAnswered) + "11.0 s: placing the objects starts."));
+    EXPECT_FALSE(program.CreatedTitles().empty());
+    EXPECT_EQ(program.Log().Count(kModuleSilent), 2);
+}
+
+TEST(Bubble, AModuleThatAnswersTheResetPromptlyIsNotNamed)
+{
+    ProgramHarness program;
+    program.Start();
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+    program.Run(4000);
+    ASSERT_FALSE(program.CreatedTitles().empty());
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    ASSERT_TRUE(RunUntilNextReset(program, 5000));
+    program.Run(30000);
+    EXPECT_FALSE(program.CreatedTitles().empty());
+    EXPECT_EQ(program.Log().Count("The jetway module"), 0);
+}
+
 }  // namespace
 
 namespace {
@@ -224,4 +296,46 @@ TEST(Bubble, ANewcomersSlipsAreNamedOncePerLoad)
     program.Run(4000);
     for (const std::string& text : named) EXPECT_EQ(log.Count(text), 2) << text;
     EXPECT_EQ(log.Count(SimObjectsFolderManager::kMissingObjectTitle), 0);
+}
+
+// A jetway of the newcomer's stand asked to move while the program runs: the line every refusal writes is
+// followed by one that names the jetway with its file and line and why it cannot move, the missing model
+// of the one and the missing "jetway.cfg" of the other, after "Reload All!" as before it.
+TEST(Bubble, ARefusedJetwayOfANewcomersStandIsNamedWithItsReason)
+{
+    ProgramHarness program;
+    program.AddFile(kNewcomersFile, kNewcomersStand);
+    program.Start();
+    program.ConnectJetwayParts();
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+    program.Run(4000);
+
+    const std::string path = std::string("'") + kNewcomersPath + "'";
+    const std::string refused = "WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] No 'jetway.cfg' found. Unable to move Jetway...";
+    const std::string front = "WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway SimObject 'B24 Jetway' (" + path +
+                              " line 3) cannot be moved: its Model 'Quorvath_VELK_JetwayQ' is not in SimObjects!";
+    const std::string rear = "WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Jetway SimObject 'B24 Jetway Rear' (" + path +
+                             " line 9) cannot be moved: its Model 'Quorvath_VELK_GateNumberBox' has no 'jetway.cfg'!";
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load == 1 ? "first load" : "after Reload All");
+        for (const char* name : {"XVLK_Mine:B24 Jetway", "XVLK_Mine:B24 Jetway Rear"}) {
+            SimObject* jetway = program::Parts().activeObjects->FindByName(name);
+            ASSERT_NE(jetway, nullptr) << name;
+            EXPECT_FALSE(FSProcess::OperateJetwayForUser(*jetway, "1L", false)) << name;
+        }
+        // Lines written whole (the limiter's counts of the repeats in a window are lines of their own).
+        const auto written = [&program](const std::string& line) {
+            const std::vector<std::string> lines = program.Log().Lines();
+            return std::count(lines.begin(), lines.end(), line);
+        };
+        EXPECT_EQ(written(refused), load);
+        EXPECT_EQ(written(front), load);
+        EXPECT_EQ(written(rear), load);
+        // The next window of the log's limiter, and a new load.
+        program.Run(11000);
+        if (load == 1) {
+            ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+            program.Run(4000);
+        }
+    }
 }

@@ -863,6 +863,33 @@ TEST(OrvaneRun, TheGuidesStandOutOfReachSaysSoBeforeAndAfterReloadAll)
     EXPECT_EQ(lines, 2u) << log;
 }
 
+// simhost started without a module, as its command line allows: nothing answers orvane's reset of the
+// jetways, so orvane places nothing, and VELK.log says so once, 10 s after the reset, with what to check.
+// In real time: the 10 s are orvane's own clock's.
+TEST(OrvaneRun, WithoutTheModuleTheLogSaysWhyNothingIsPlaced)
+{
+    MachineRoot root;
+    fs::copy(kSampleMachine, root.Root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    auto sim = StartSimhost(root, {"--scenario", kFixtures + "/parked_at_b22.xml", "--realtime", "--duration", "16"});
+    Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, false);
+    const std::string timeline = sim->ReadAll();
+    EXPECT_EQ(sim->Wait(), 0);
+    EXPECT_EQ(orvane.Wait(), 0);
+
+    EXPECT_NE(timeline.find("event 'VELK.JetwayAction.ResetAll' data 0 from 'Orvane VELK'"), std::string::npos)
+        << timeline;
+    EXPECT_EQ(timeline.find("created for 'Orvane VELK'"), std::string::npos) << timeline;
+    const std::string log = root.Log();
+    const std::string silent =
+        "WARN VELK.FSLOOP : [SIMBUBBLE] The jetway module has not answered the reset of its jetways "
+        "(\"VELK.JetwayAction.ResetAll\") within 10 s: no object is placed until it answers (\"VELK.ReloadAll\"). "
+        "Is the module loaded by the simulator? Waiting for its answer...";
+    const size_t first = log.find(silent);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(silent, first + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("The jetway module answered"), std::string::npos) << log;
+}
+
 // ---- Hostile clients beside a well-behaved one ----
 
 // The test process's own connections go to the machine root's simulator while this lives.

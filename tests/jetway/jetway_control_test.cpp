@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -297,32 +298,67 @@ TEST_F(JetwayControlTest, InAreasRotateAcrossUserAndAiJobs)
     }
 }
 
-TEST_F(JetwayControlTest, JetwaysThatCannotBeOperatedAreRefused)
+// A jetway that cannot be operated is refused with the line every such refusal writes, then one that names
+// the jetway (with its placement file and line where it has them) and why: what the model check or the
+// configuration read found wanting, a static model shown, a type the motion does not know.
+TEST_F(JetwayControlTest, JetwaysThatCannotBeOperatedAreRefusedWithTheJetwayAndTheReasonNamed)
 {
+    const auto noConfig = [](const std::string& reason) {
+        return [reason](SimObject& o) {
+            Jetway& jetway = *o.GetCurrentModel()->GetJetway();
+            jetway.SetConfig(false);
+            jetway.SetNoConfigReason(reason);
+        };
+    };
+    const auto type = [](uint32_t value) {
+        return [value](SimObject& o) { o.GetCurrentModel()->GetJetway()->GetJetwayData()->JetwayType = value; };
+    };
+    // A static model shown in front of the one that moves, which is configured unless reason says why not.
+    const auto staticShown = [](const std::string& reason) {
+        return [reason](SimObject& o) {
+            SimObjectModel& moving = o.AddModel("Jetway Title");
+            moving.GetJetway()->SetJetwayData(testsupport::TypeAJetwayRecord());
+            moving.GetJetway()->SetConfig(reason.empty());
+            moving.GetJetway()->SetNoConfigReason(reason);
+            moving.SetJetwaySource(std::make_shared<const std::string>("C:\\Scenery\\Mine.xml"), 7);
+            o.GetModel(0)->SetSimTitle("Jetway Static");
+            o.GetModel(0)->GetJetway()->SetConfig(false);
+            o.SetCurrentModelIndex(0);
+        };
+    };
+    const std::string where = "WARN [JETWAY CONTROL SYSTEM] Jetway SimObject 'Jetway 3456' ";
+    const std::string placed = where + "('C:\\Scenery\\Mine.xml' line 7) cannot be moved: ";
     const struct {
         const char* name;
-        bool config;
-        uint32_t type;
-        bool model;
+        std::function<void(SimObject&)> prepare;
+        std::string reason;
     } cases[] = {
-        {"no jetway.cfg", false, kJetwayTypeA, true},
-        {"type 0", true, 0, true},
-        {"type 5", true, 5, true},
-        {"type huge", true, 0xFFFFFFFFu, true},
-        {"no current model", true, kJetwayTypeA, false},
+        {"nothing said", noConfig(""), where + "cannot be moved: no 'jetway.cfg' was read for its Model 'Jetway Title'!"},
+        {"model not in SimObjects", noConfig("its Model 'Jetway Q' is not in SimObjects"),
+         where + "cannot be moved: its Model 'Jetway Q' is not in SimObjects!"},
+        {"no jetway.cfg in the model's folder", noConfig("its Model 'Jetway Title' has no 'jetway.cfg'"),
+         where + "cannot be moved: its Model 'Jetway Title' has no 'jetway.cfg'!"},
+        {"type 0", type(0), where + "cannot be moved: the type its 'jetway.cfg' gives is none of A, N, T and H!"},
+        {"type 5", type(5), where + "cannot be moved: the type its 'jetway.cfg' gives is none of A, N, T and H!"},
+        {"type huge", type(0xFFFFFFFFu),
+         where + "cannot be moved: the type its 'jetway.cfg' gives is none of A, N, T and H!"},
+        {"no current model", [](SimObject& o) { o.SetCurrentModelIndex(-1); }, where + "cannot be moved: it has no Model!"},
+        {"static model shown", staticShown(""),
+         placed + "its static Model 'Jetway Static' is shown: its Model 'Jetway Title', which moves, is shown while "
+                  "its stand is selected!"},
+        {"static model shown, the moving one not in SimObjects",
+         staticShown("its Model 'Jetway Q' is not in SimObjects"), placed + "its Model 'Jetway Q' is not in SimObjects!"},
     };
     const auto door = Override();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.Clear();
         SimObject object = JetwayObject(kOtherId);
-        object.GetCurrentModel()->GetJetway()->SetConfig(c.config);
-        object.GetCurrentModel()->GetJetway()->GetJetwayData()->JetwayType = c.type;
-        if (!c.model) object.SetCurrentModelIndex(-1);
-        // Asked through the menu: refused with the log line only.
+        c.prepare(object);
+        // Asked through the menu: refused with the log lines only.
         const auto answerBefore = ApiOut();
         EXPECT_FALSE(control->OperateJetwayForUser(object, "1L", kSourceMenu, true, door.data(), false));
-        EXPECT_TRUE(log.Has(kNoConfig));
+        EXPECT_EQ(log.Lines(), (std::vector<std::string>{kNoConfig, c.reason}));
         EXPECT_EQ(answerBefore, ApiOut());
         EXPECT_EQ(0u, handler.GetPendingDoorCount());
         EXPECT_TRUE(ModuleEvents().empty());
@@ -360,11 +396,16 @@ TEST_F(JetwayControlTest, OwnLinesAreLimitedByTheirOwnTextAndApiDoorsByThePeersW
     for (int32_t source : {kSourceApiActive, kSourceApiActive, kSourceMenu, kSourceMenu})
         EXPECT_FALSE(control->OperateJetwayForUser(Object(), "3R", source, false, nullptr, false));
     WriteClosedWindow(*log.category(), own, true);
+    const std::string why =
+        "WARN [JETWAY CONTROL SYSTEM] Jetway SimObject 'Jetway 3456' cannot be moved: no 'jetway.cfg' was read for "
+        "its Model 'Jetway Title'!";
     const std::vector<std::string> expected = {
         kNoConfig,
+        why,
         "ERROR [JETWAY CONTROL SYSTEM] Jetway [2345]: the aircraft has no door '3R'!",
         "ERROR [JETWAY CONTROL SYSTEM] Jetway [2345]: the aircraft has no door '3R'!",
         std::string(kNoConfig) + " ... repeated 2 more times",
+        why + " ... repeated 2 more times",
     };
     EXPECT_EQ(log.Lines(), expected);
 }

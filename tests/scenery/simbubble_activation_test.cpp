@@ -271,6 +271,60 @@ TEST_F(SimBubbleActivationTest, EachFolderIsReadOnceUntilTheConfigurationsAreFor
     EXPECT_TRUE(World::ModelOf(w.Active("apt:no cfg")).GetJetway()->HasConfig());
 }
 
+// A jetway whose configuration cannot be read, for want of a model folder or of the "jetway.cfg" in it, is
+// named by the first pass that meets it and by no later one, until the configurations are forgotten (as
+// "Reload All!" does): then once more. Each pass's copy carries the reason, which the jetway control
+// gives when it refuses the jetway.
+TEST_F(SimBubbleActivationTest, AJetwayThatCannotBeConfiguredIsNamedOncePerLoad)
+{
+    const struct {
+        const char* name;
+        const char* title;
+        Strings lines;  // the folder manager's lines, then the bubble's
+        std::string reason;
+    } cases[] = {
+        {"no model folder",
+         "No Such Title",
+         {"ERROR [SIMBUBBLE] No model folder for jetway model 'No Such Title' of SimObject 'apt:jetway': 'jetway.cfg' "
+          "not read!",
+          "WARN Jetway SimObject 'jetway' cannot be moved: its Model 'No Such Title' has no model folder!"},
+         "its Model 'No Such Title' has no model folder"},
+        {"no jetway.cfg",
+         "Hangar Door",
+         {"ERROR 'jetway.cfg' not found for Model 'Hangar Door' of SimObject 'apt:jetway'! Path='" + kObjects +
+              "\\Gates\\model.door\\jetway.cfg', Code(2)",
+          "WARN Jetway SimObject 'jetway' cannot be moved: its Model 'Hangar Door' has no 'jetway.cfg'!"},
+         "its Model 'Hangar Door' has no 'jetway.cfg'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.Place("apt:jetway", 1000.0, 0.0, {3}).GetModel(0)->SetSimTitle(c.title);
+        world.Index();
+        SimBubble bubble(log.Category(), nullptr, &Manager());
+        bubble.SetCentre(kLat, kLon);
+        const auto passes = [&](int count) {
+            ClearLog();
+            log.Clear();
+            for (int pass = 0; pass < count; ++pass) {
+                bubble.FilterObjects(world.active, world.activeProbes, world.probes, world.tree, 0.0);
+                const ::Jetway* jetway = World::ModelOf(world.Active("apt:jetway")).GetJetway();
+                EXPECT_FALSE(jetway->HasConfig());
+                EXPECT_EQ(jetway->GetNoConfigReason(), c.reason);
+            }
+            Strings said = Lines();
+            for (const std::string& line : log.Lines())
+                if (line.rfind("INFO ", 0) != 0) said.push_back(line);
+            return said;
+        };
+        EXPECT_EQ(passes(1), c.lines) << "the first pass";
+        EXPECT_EQ(passes(2), Strings{}) << "later passes";
+        bubble.ForgetJetwayConfigs();
+        EXPECT_EQ(passes(3), c.lines) << "the passes of the next load";
+        world.active.Empty();
+    }
+}
+
 TEST_F(SimBubbleActivationTest, JetwaysOfOneFolderSoundEachAtItsOwnPlace)
 {
     platform::ScopedManualClock clock;
