@@ -211,10 +211,9 @@ std::string Shown(std::string_view text)
 }
 
 // Where a line about one element points: "'path' line N", the element's line.
-std::string At(const std::string& path, const tinyxml2::XMLNode* element)
-{
-    return "'" + path + "' line " + std::to_string(element->GetLineNum());
-}
+std::string At(const std::string& path, int line) { return "'" + path + "' line " + std::to_string(line); }
+
+std::string At(const std::string& path, const tinyxml2::XMLNode* element) { return At(path, element->GetLineNum()); }
 
 // A number read from the start of an attribute's text counts as read; text after it (rest: "OO30" of
 // "48.1OO30", "a40" of "2a40") is a slip the value does not show, so a WARN names the file, the line, the
@@ -723,7 +722,13 @@ private:
     void Note(Pair::Kind kind, const char* holder, const char* name, int line)
     {
         const Pair pair{kind, holder, name};
+        // A slip copied onto every element comes again and again: the pair noted last is looked at first.
+        if (last_ < seen_.size() && seen_[last_].pair == pair) {
+            Repeat(seen_[last_], line);
+            return;
+        }
         const auto [at, first] = index_.try_emplace(pair, seen_.size());
+        last_ = at->second;
         if (first) {
             seen_.push_back(Seen{pair});
             if (kind == Pair::kAttribute) {
@@ -735,13 +740,18 @@ private:
             }
             return;
         }
-        Seen& seen = seen_[at->second];
+        Repeat(seen_[at->second], line);
+    }
+
+    static void Repeat(Seen& seen, int line)
+    {
         if (seen.more++ == 0) seen.firstRepeat = line;
         seen.lastRepeat = line;
     }
 
     const std::string& path_;
     std::vector<Seen> seen_;  // in the order of their first places
+    size_t last_ = SIZE_MAX;  // the pair noted last
     std::unordered_map<Pair, size_t, PairHash> index_;
 };
 
@@ -1643,8 +1653,8 @@ void PlacementReader::ReadSimObject(SimObjectBatch& batch, const XMLElement* ele
     const ObjectTargetSim targetSim = ReadObjectTargetSim(children.targetSim, state_, reading.suffix, file_.path);
     ReadPlacements(children.firstPlacement, reading.suffix, file_.path, reading.placements);
     if (reading.placements.empty()) {
-        Log().error("'%s' line %d: SimObject '%s': Placement Data [0] missing! SimObject ignored.", file_.path.c_str(),
-                    reading.line, reading.suffix.c_str());
+        Log().error("%s: SimObject '%s': Placement Data [0] missing! SimObject ignored.",
+                    At(file_.path, reading.line).c_str(), reading.suffix.c_str());
         return;
     }
     object.ReserveModels(children.models);
@@ -1656,13 +1666,13 @@ void PlacementReader::ReadSimObject(SimObjectBatch& batch, const XMLElement* ele
     // PlanEntries makes the same drops from the element alone, for the links to this object.
     if (reading.isProbe) return;
     if (targetSim.otherSimulator) {
-        Log().info("'%s' line %d: SimObject '%s' ignored due to different target sim [%s]!", file_.path.c_str(),
-                   reading.line, reading.suffix.c_str(), targetSim.ids.c_str());
+        Log().info("%s: SimObject '%s' ignored due to different target sim [%s]!", At(file_.path, reading.line).c_str(),
+                   reading.suffix.c_str(), targetSim.ids.c_str());
         return;
     }
     if (reading.noTargetTitle) {
-        Log().info("'%s' line %d: SimObject '%s' ignored due to no target sim specific simtitle found!",
-                   file_.path.c_str(), reading.line, reading.suffix.c_str());
+        Log().info("%s: SimObject '%s' ignored due to no target sim specific simtitle found!",
+                   At(file_.path, reading.line).c_str(), reading.suffix.c_str());
         return;
     }
     AddEntries(reading);
@@ -1768,9 +1778,9 @@ void PlacementReader::ReadProbeModel(SimObjectReading& reading, const XMLElement
     reading.isProbe = true;
     const Placement& first = reading.placements.front();
     if (first.agl) {
-        Log().error("'%s' line %d: Environmental Data Probe SimObject '%s' must have absolute value for altitude, "
-                    "not AGL! EDP not added!",
-                    file_.path.c_str(), reading.line, reading.suffix.c_str());
+        Log().error("%s: Environmental Data Probe SimObject '%s' must have absolute value for altitude, not AGL! EDP "
+                    "not added!",
+                    At(file_.path, reading.line).c_str(), reading.suffix.c_str());
         return;
     }
     SimObjectBatch& batch = reading.batch;
@@ -1847,8 +1857,8 @@ void PlacementReader::AddVdgsDebugObject(SimObjectBatch& batch, int32_t line, co
 {
     // A display at a pole, or an offset or distance beyond reason, puts the point nowhere on the globe.
     if (!std::isfinite(latitudeDeg) || !std::isfinite(longitudeDeg) || IsLatLonOutOfRange(latitudeDeg, longitudeDeg)) {
-        Log().error("'%s' line %d: VDGS debug object '%s' would stand off the globe; not placed", file_.path.c_str(),
-                    line, name.c_str());
+        Log().error("%s: VDGS debug object '%s' would stand off the globe; not placed", At(file_.path, line).c_str(),
+                    name.c_str());
         return;
     }
     if (!TakeEntry()) return;
