@@ -304,7 +304,10 @@ TEST(PlacementFeatures, ReadersCalledDirectly)
     ASSERT_EQ(document.Parse("<R><GroundPolygonShift ThresholdAltitudeAGL=\"1e999\" ShiftAltitude=\"1\"/></R>"),
               tinyxml2::XML_SUCCESS);
     GroundPolygonShiftData data;
-    EXPECT_EQ(PlacementReader::ReadGroundPolygonShift(document.RootElement()->FirstChildElement(), data, "C:\\xml\\Test.file.xml"), 0);
+    LogCapture log;
+    EXPECT_EQ(PlacementReader::ReadGroundPolygonShift(document.RootElement()->FirstChildElement(), data, "C:\\xml\\G.xml"),
+              0);
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\G.xml' line 1: GroundPolygonShift values '1e999' and '1' are not numbers!"));
 }
 
 }  // namespace
