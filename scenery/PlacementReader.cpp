@@ -34,6 +34,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
@@ -208,6 +209,11 @@ std::string Shown(std::string_view text)
     constexpr size_t kShownChars = 64;
     return std::string(text.substr(0, kShownChars));
 }
+
+// Where a line about one element points: "'path' line N", the element's line.
+std::string At(const std::string& path, int line) { return "'" + path + "' line " + std::to_string(line); }
+
+std::string At(const std::string& path, const tinyxml2::XMLNode* element) { return At(path, element->GetLineNum()); }
 
 // A number read from the start of an attribute's text counts as read; text after it (rest: "OO30" of
 // "48.1OO30", "a40" of "2a40") is a slip the value does not show, so a WARN names the file, the line, the
@@ -620,34 +626,134 @@ NameSet AttributesOf(Element element, Element parent)
     }
 }
 
-// A name the reader does not know is a slip (a misspelt name, a feature put where it is not read): one
-// WARN with file and line each, for an element (what it holds is not looked at) and for an attribute.
-// The content of Debug is not read.
-void WarnUnknownNames(const XMLElement* element, Element kind, Element parent, const std::string& path)
+// Whether an attribute belongs to XML itself or to another vocabulary: a namespace declaration ("xmlns",
+// "xmlns:xsi") or a name with a prefix ("xsi:noNamespaceSchemaLocation"), which XML editors add.
+bool IsForeignAttribute(const char* name)
 {
-    if (kind == Element::Debug) return;
-    const NameSet knownAttributes = AttributesOf(kind, parent);
-    for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
-        const char* const name = a->Name();
-        if (!Holds(knownAttributes, AttributeOf(name))) {
-            Log().warn("'%s' line %d: unknown attribute '%s' of '%s' is ignored!", path.c_str(), element->GetLineNum(),
-                       Shown(name).c_str(), element->Name());
-        }
-    }
-    const NameSet knownChildren = ChildrenOf(kind);
-    for (const XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        const char* const name = child->Name();
-        const Element childKind = ElementOf(name);
-        if (Holds(knownChildren, childKind)) {
-            WarnUnknownNames(child, childKind, kind, path);
-        } else {
-            Log().warn("'%s' line %d: unknown element '%s' in '%s' is ignored!", path.c_str(), child->GetLineNum(),
-                       Shown(name).c_str(), element->Name());
-        }
-    }
+    return std::strchr(name, ':') != nullptr || std::strcmp(name, "xmlns") == 0;
 }
 
 }  // namespace
+
+// The names a file uses where the reader does not know them (a misspelt name, a feature put where it is
+// not read): an attribute of an element, or an element in its parent. Each pair is named once per file,
+// with the file and the line of its first place; its repeats are counted and told in one line when the
+// file's read ends (TellRepeats), so a slip copied onto every element of a large file costs two lines.
+// The names are views into the document, which outlives the read.
+class PlacementReader::UnknownNames {
+public:
+    explicit UnknownNames(const std::string& path) : path_(path) {}
+
+    // The element's attributes and what it holds, all the way down; the content of Debug is not read.
+    void Check(const XMLElement* element, Element kind, Element parent)
+    {
+        if (kind == Element::Debug) return;
+        CheckAttributes(element, kind, parent);
+        CheckChildren(element, kind);
+    }
+
+    void CheckAttributes(const XMLElement* element, Element kind, Element parent)
+    {
+        const NameSet known = AttributesOf(kind, parent);
+        for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
+            const char* const name = a->Name();
+            if (!Holds(known, AttributeOf(name)) && !IsForeignAttribute(name)) {
+                Note(Pair::kAttribute, element->Name(), name, element->GetLineNum());
+            }
+        }
+    }
+
+    // An element of the kind passed over (one checked already) is not checked again.
+    void CheckChildren(const XMLElement* element, Element kind, Element passedOver = Element::Other)
+    {
+        const NameSet known = ChildrenOf(kind);
+        for (const XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+            const char* const name = child->Name();
+            const Element childKind = ElementOf(name);
+            if (!Holds(known, childKind)) {
+                Note(Pair::kElement, element->Name(), name, child->GetLineNum());
+            } else if (childKind != passedOver) {
+                Check(child, childKind, kind);
+            }
+        }
+    }
+
+    // One line for each pair that came again, in the order of their first places; then they are told.
+    void TellRepeats()
+    {
+        for (const Seen& seen : seen_) {
+            if (seen.more == 0) continue;
+            const char* const what = seen.pair.kind == Pair::kAttribute ? "attribute" : "element";
+            const char* const where = seen.pair.kind == Pair::kAttribute ? "of" : "in";
+            const std::string name = Shown(seen.pair.name);
+            const std::string holder = Shown(seen.pair.holder);
+            if (seen.more == 1) {
+                Log().warn("'%s' line %d: unknown %s '%s' %s '%s' is ignored again!", path_.c_str(), seen.firstRepeat,
+                           what, name.c_str(), where, holder.c_str());
+            } else {
+                Log().warn("'%s' lines %d to %d: unknown %s '%s' %s '%s' is ignored %d more times!", path_.c_str(),
+                           seen.firstRepeat, seen.lastRepeat, what, name.c_str(), where, holder.c_str(), seen.more);
+            }
+        }
+        for (Seen& seen : seen_) seen.more = 0;
+    }
+
+private:
+    struct Pair {
+        enum Kind : uint8_t { kAttribute, kElement } kind;
+        std::string_view holder;  // the element that carries the attribute, or the parent
+        std::string_view name;
+        bool operator==(const Pair&) const = default;
+    };
+    struct PairHash {
+        size_t operator()(const Pair& pair) const
+        {
+            const size_t h = std::hash<std::string_view>()(pair.holder) * 31 + std::hash<std::string_view>()(pair.name);
+            return h * 2 + pair.kind;
+        }
+    };
+    struct Seen {
+        Pair pair;
+        int32_t more = 0;  // places after the first, not told yet
+        int firstRepeat = 0;
+        int lastRepeat = 0;
+    };
+
+    void Note(Pair::Kind kind, const char* holder, const char* name, int line)
+    {
+        const Pair pair{kind, holder, name};
+        // A slip copied onto every element comes again and again: the pair noted last is looked at first.
+        if (last_ < seen_.size() && seen_[last_].pair == pair) {
+            Repeat(seen_[last_], line);
+            return;
+        }
+        const auto [at, first] = index_.try_emplace(pair, seen_.size());
+        last_ = at->second;
+        if (first) {
+            seen_.push_back(Seen{pair});
+            if (kind == Pair::kAttribute) {
+                Log().warn("'%s' line %d: unknown attribute '%s' of '%s' is ignored!", path_.c_str(), line,
+                           Shown(name).c_str(), holder);
+            } else {
+                Log().warn("'%s' line %d: unknown element '%s' in '%s' is ignored!", path_.c_str(), line,
+                           Shown(name).c_str(), holder);
+            }
+            return;
+        }
+        Repeat(seen_[at->second], line);
+    }
+
+    static void Repeat(Seen& seen, int line)
+    {
+        if (seen.more++ == 0) seen.firstRepeat = line;
+        seen.lastRepeat = line;
+    }
+
+    const std::string& path_;
+    std::vector<Seen> seen_;  // in the order of their first places
+    size_t last_ = SIZE_MAX;  // the pair noted last
+    std::unordered_map<Pair, size_t, PairHash> index_;
+};
 
 
 int16_t CountChildElements(const XMLElement* parent, const char* name)
@@ -862,14 +968,16 @@ int32_t PlacementReader::ReadPlacementDocument(int32_t runningCount, const std::
     file_ = FileProgress{};
     file_.path = path;
     int32_t count = runningCount;
+    UnknownNames unknownNames(file_.path);
     try {
         count = ReadDocumentContent(runningCount, path, document, objects, probes, zones, configurationFlag,
-                                    configurationNumber);
+                                    configurationNumber, unknownNames);
     } catch (const std::bad_alloc&) {
         // What the file added stays, complete entry by entry; the numbers it took stay taken.
         LogOutOfMemory(path);
         count = runningCount + file_.taken;
     }
+    unknownNames.TellRepeats();
     file_ = FileProgress{};
     return count;
 }
@@ -877,7 +985,8 @@ int32_t PlacementReader::ReadPlacementDocument(int32_t runningCount, const std::
 int32_t PlacementReader::ReadDocumentContent(int32_t runningCount, const std::string& path,
                                              const XMLDocument& document, SimObjectList& objects,
                                              EnviroDataProbeList& probes, ProtectionZoneList* zones,
-                                             uint8_t configurationFlag, int32_t configurationNumber)
+                                             uint8_t configurationFlag, int32_t configurationNumber,
+                                             UnknownNames& unknownNames)
 {
     state_.noSceneryPath = true;
     state_.targetSimPresent = false;
@@ -893,23 +1002,30 @@ int32_t PlacementReader::ReadDocumentContent(int32_t runningCount, const std::st
         state_.noSceneryPath = false;
     }
     if (FirstChild(root, "Debug") != nullptr) state_.debugFile = true;
+    // The root's own names and its TargetSim's come first: a misspelt one may be why the file is skipped.
+    unknownNames.CheckAttributes(root, Element::Velk, Element::Other);
+    ForEachChild(root, "TargetSim", [&](const XMLElement* targetSim) {
+        unknownNames.Check(targetSim, Element::TargetSim, Element::Velk);
+    });
     if (const XMLElement* targetSim = FirstChild(root, "TargetSim")) {
         state_.targetSimPresent = true;
         const std::string ids = AttrText(targetSim, "ID");
         state_.differentSimulator = !IsTokenOf(ids, state_.platformId);
         if (state_.differentSimulator) {
+            unknownNames.TellRepeats();
             Log().info("'%s' TargetSim [%s] is different from current running sim [%s]! Ignoring entire file...",
                        path.c_str(), ids.c_str(), state_.platformId.c_str());
             return runningCount;
         }
     }
     if (!state_.noSceneryPath && state_.library != nullptr && !state_.library->IsSceneryActive(state_.sceneryPath)) {
+        unknownNames.TellRepeats();
         Log().info("Scenery '%s' is not active in the scenery library. VELK ignores '%s'", state_.sceneryPath.c_str(),
                    path.c_str());
         return runningCount;
     }
 
-    WarnUnknownNames(root, Element::Velk, Element::Other, path);
+    unknownNames.CheckChildren(root, Element::Velk, Element::TargetSim);
 
     // Room for one entry per SimObject element; several placements grow the list further.
     int32_t elements = objects.Count() + CountChildElements(root, "SimObject");
@@ -1014,14 +1130,15 @@ SimObjectChildren FindSimObjectChildren(const XMLElement* simObject)
 
 // targetSim: the element's first TargetSim child, or null.
 ObjectTargetSim ReadObjectTargetSim(const XMLElement* targetSim, const PlacementReaderState& state,
-                                    const std::string& suffix)
+                                    const std::string& suffix, const std::string& path)
 {
     ObjectTargetSim result;
     if (targetSim != nullptr) {
         result.ids = AttrText(targetSim, "ID");
         result.otherSimulator = !NamesPlatform(targetSim, state.platformId);
         if (!result.otherSimulator && state.debugMode) {
-            Log().debug("SimObject '%s': TargetSim specific SimObject found.", suffix.c_str());
+            Log().debug("%s: SimObject '%s': TargetSim specific SimObject found.", At(path, targetSim).c_str(),
+                        suffix.c_str());
         }
     }
     return result;
@@ -1086,15 +1203,17 @@ ModelAttributes ReadModelAttributes(const XMLElement* modelElement)
 // The model's SimTitle (simTitle, its attribute), replaced by the SimTitle of a TargetSim naming this
 // simulator, from firstTargetSim (the model's first TargetSim child, or null) on; it points into the
 // document. A matching TargetSim without a SimTitle sets noTargetTitle.
-const char* ReadModelTitle(const char* simTitle, const XMLElement* firstTargetSim, const PlacementReaderState& state,
-                           const std::string& suffix, bool& noTargetTitle)
+const char* ReadModelTitle(const XMLElement* modelElement, const char* simTitle, const XMLElement* firstTargetSim,
+                           const PlacementReaderState& state, const std::string& suffix, const std::string& path,
+                           bool& noTargetTitle)
 {
     const char* title = nullptr;
     if (simTitle != nullptr) {
         title = simTitle;
     } else {
         title = "XML_PARSE_ERROR_SIMTITLE_NODE_MISNAMED";
-        Log().error("SimObject '%s': A model node has a misnamed 'SimTitle' attribute!", suffix.c_str());
+        Log().error("%s: SimObject '%s': A model node has a misnamed 'SimTitle' attribute!",
+                    At(path, modelElement).c_str(), suffix.c_str());
     }
     for (const XMLElement* targetSim = firstTargetSim; targetSim != nullptr;
          targetSim = NextSibling(targetSim, "TargetSim")) {
@@ -1102,11 +1221,12 @@ const char* ReadModelTitle(const char* simTitle, const XMLElement* firstTargetSi
         if (const char* targetTitle = Attr(targetSim, "SimTitle")) {
             title = targetTitle;
             if (state.debugMode) {
-                Log().debug("SimObject '%s': TargetSim specific Model '%s' found.", suffix.c_str(), title);
+                Log().debug("%s: SimObject '%s': TargetSim specific Model '%s' found.", At(path, targetSim).c_str(),
+                            suffix.c_str(), title);
             }
         } else {
-            Log().error("SimObject '%s': Model '%s' has no TargetSim specific SimTitle Attribute defined!",
-                        suffix.c_str(), title);
+            Log().error("%s: SimObject '%s': Model '%s' has no TargetSim specific SimTitle Attribute defined!",
+                        At(path, targetSim).c_str(), suffix.c_str(), title);
             noTargetTitle = true;
         }
     }
@@ -1164,9 +1284,10 @@ PlannedEntries PlanEntries(const XMLElement* simObject, const std::string& platf
 // reaches no entry is logged, naming it, and left out; it never falls to a neighbouring entry.
 class LinkList {
 public:
-    // owner and list start the messages: "Environmental Data Probe 'P'" and "ClientList".
-    LinkList(std::string owner, const char* list, const std::string& platformId)
-        : owner_(std::move(owner)), list_(list), platformId_(platformId)
+    // owner and list start the messages: "Environmental Data Probe 'P'" and "ClientList"; at names the
+    // element that holds the list ("'path' line N").
+    LinkList(std::string at, std::string owner, const char* list, const std::string& platformId)
+        : at_(std::move(at)), owner_(std::move(owner)), list_(list), platformId_(platformId)
     {
     }
 
@@ -1174,11 +1295,12 @@ public:
     bool TakeToken(const std::string& token)
     {
         if (token.empty()) {
-            Log().warn("%s: %s has an empty name! Skipped.", owner_.c_str(), list_);
+            Log().warn("%s: %s: %s has an empty name! Skipped.", at_.c_str(), owner_.c_str(), list_);
             return false;
         }
         if (!tokens_.insert(token).second) {
-            Log().warn("%s: %s lists '%s' more than once! Skipped.", owner_.c_str(), list_, token.c_str());
+            Log().warn("%s: %s: %s lists '%s' more than once! Skipped.", at_.c_str(), owner_.c_str(), list_,
+                       token.c_str());
             return false;
         }
         return true;
@@ -1219,25 +1341,26 @@ public:
 private:
     void NotAdded(const char* name) const
     {
-        Log().warn("%s: %s SimObject '%s' is not added! Not linked.", owner_.c_str(), list_, name);
+        Log().warn("%s: %s: %s SimObject '%s' is not added! Not linked.", at_.c_str(), owner_.c_str(), list_, name);
     }
 
     void AddPlanned(const char* name, const PlannedEntries& plan)
     {
         for (int32_t index : plan.skippedPlacements) {
-            Log().warn("%s: %s SimObject '%s' Placement [%d] was skipped! Not linked.", owner_.c_str(), list_, name,
-                       index);
+            Log().warn("%s: %s: %s SimObject '%s' Placement [%d] was skipped! Not linked.", at_.c_str(),
+                       owner_.c_str(), list_, name, index);
         }
         for (const std::string& entry : plan.names) {
             if (linked_.insert(entry).second) {
                 names_.push_back(entry);
             } else {
-                Log().warn("%s: %s entry '%s' is linked already! Not linked again.", owner_.c_str(), list_,
-                           entry.c_str());
+                Log().warn("%s: %s: %s entry '%s' is linked already! Not linked again.", at_.c_str(), owner_.c_str(),
+                           list_, entry.c_str());
             }
         }
     }
 
+    std::string at_;
     std::string owner_;
     const char* list_;
     const std::string& platformId_;
@@ -1258,7 +1381,8 @@ void AddShownStaticModel(SimObject& object, const char* staticTitle, int32_t fea
 
 // ----- environmental data probe -----
 
-void ReadProbeThreshold(const XMLElement* probeElement, EnviroDataProbe& probe, const std::string& suffix)
+void ReadProbeThreshold(const XMLElement* probeElement, EnviroDataProbe& probe, const std::string& suffix,
+                        const std::string& path)
 {
     const char* thresholdText = Attr(probeElement, "LowVisibilityThreshold");
     if (thresholdText == nullptr) return;
@@ -1266,17 +1390,18 @@ void ReadProbeThreshold(const XMLElement* probeElement, EnviroDataProbe& probe, 
     if (ParseLeadingInt(thresholdText, thresholdM)) {
         probe.SetLowVisibilityThreshold(thresholdM);
     } else {
-        Log().error("Environmental Data Probe '%s': LowVisibilityThreshold '%s' is not a number!", suffix.c_str(),
-                    thresholdText);
+        Log().error("%s: Environmental Data Probe '%s': LowVisibilityThreshold '%s' is not a number!",
+                    At(path, probeElement).c_str(), suffix.c_str(), thresholdText);
     }
 }
 
 void ReadProbeClients(const XMLElement* probeElement, SimObjectNameIndex& siblings, EnviroDataProbe& probe,
-                      const std::string& suffix, const std::string& platformId)
+                      const std::string& suffix, const std::string& platformId, const std::string& path)
 {
     const char* clientList = Attr(probeElement, "ClientList");
     if (clientList == nullptr) return;
-    LinkList links("Environmental Data Probe '" + suffix + "'", "ClientList", platformId);
+    const std::string at = At(path, probeElement);
+    LinkList links(at, "Environmental Data Probe '" + suffix + "'", "ClientList", platformId);
     for (const std::string& token : Split(clientList, ';')) {
         if (!links.TakeToken(token)) continue;
         if (token == "ALL_JETWAYS") {
@@ -1284,8 +1409,8 @@ void ReadProbeClients(const XMLElement* probeElement, SimObjectNameIndex& siblin
         } else if (const XMLElement* group = siblings.FindGroup(token)) {
             ForEachChild(group, "SimObject", [&links](const XMLElement* member) { links.AddSimObject(member); });
         } else if (!links.AddSimObjects(siblings, token)) {
-            Log().warn("Environmental Data Probe '%s': Listed Client SimObject '%s' does not exist in the XML!",
-                       suffix.c_str(), token.c_str());
+            Log().warn("%s: Environmental Data Probe '%s': Listed Client SimObject '%s' does not exist in the XML!",
+                       at.c_str(), suffix.c_str(), token.c_str());
         }
     }
     for (std::string& name : links.TakeNames()) probe.AddClientName(std::move(name));
@@ -1295,7 +1420,7 @@ void ReadProbeClients(const XMLElement* probeElement, SimObjectNameIndex& siblin
 
 // The title without its distance unit. A unit is "_FT" or "_M" standing at the end of the title or
 // before another "_" part; a title word that merely starts with M ("_Main") is no unit.
-std::string VdgsTitleWithoutUnit(const std::string& title, const std::string& suffix)
+std::string VdgsTitleWithoutUnit(const std::string& title, const std::string& suffix, const std::string& place)
 {
     std::string displayTitle = title;
     for (const char* unitText : {"_FT", "_M"}) {
@@ -1307,9 +1432,9 @@ std::string VdgsTitleWithoutUnit(const std::string& title, const std::string& su
             at = after;
         }
         if (at != std::string::npos) {
-            Log().warn("VDGS SimObject '%s': Model '%s' contains unit! SimTitle needs to be without units! "
+            Log().warn("%s: VDGS SimObject '%s': Model '%s' contains unit! SimTitle needs to be without units! "
                        "Removing unit...",
-                       suffix.c_str(), title.c_str());
+                       place.c_str(), suffix.c_str(), title.c_str());
             displayTitle.resize(at);
             break;
         }
@@ -1325,12 +1450,14 @@ double ReadVdgsGeometry(const XMLElement* vdgsElement, VDGS& vdgs, const std::st
     if (ToDouble(vdgsElement, "CaptureDistance", captureDistanceM, &source)) {
         vdgs.SetApproachRange(captureDistanceM);
     } else {
-        Log().error("VDGS SimObject '%s': CaptureDistance missing or not a number!", suffix.c_str());
+        Log().error("%s: VDGS SimObject '%s': CaptureDistance missing or not a number!", At(path, vdgsElement).c_str(),
+                    suffix.c_str());
     }
     double lateralOffsetM = 0.0;
     if (!ToDouble(vdgsElement, "LateralOffset", lateralOffsetM, &source)) {
         lateralOffsetM = 0.0;
-        Log().error("VDGS SimObject '%s': LateralOffset missing or not a number! Using 0.", suffix.c_str());
+        Log().error("%s: VDGS SimObject '%s': LateralOffset missing or not a number! Using 0.",
+                    At(path, vdgsElement).c_str(), suffix.c_str());
     }
     vdgs.SetLateralOffsetBias(lateralOffsetM);
     return lateralOffsetM;
@@ -1354,7 +1481,7 @@ void SetVdgsDisplayType(VDGS& vdgs, const std::string& displayTitle)
 using DefinedVdgsTypes = std::bitset<64>;
 
 void AddVdgsStopTypes(const XMLElement* stop, double distanceM, VDGS& vdgs, DefinedVdgsTypes& definedTypes,
-                      std::vector<int32_t>& codes, const std::string& suffix)
+                      std::vector<int32_t>& codes, const std::string& suffix, const std::string& path)
 {
     const char* types = Attr(stop, "AircraftTypes");
     // Types are separated by ';', ',' or ':' alike.
@@ -1363,14 +1490,14 @@ void AddVdgsStopTypes(const XMLElement* stop, double distanceM, VDGS& vdgs, Defi
         const int tokenLength = static_cast<int>(token.size());
         for (int32_t code : codes) {
             if (code <= 0 || static_cast<size_t>(code) >= definedTypes.size()) {
-                Log().warn("[VDGS] SimObject '%s', Stop@%f: AcftType='%.*s' is not supported by VELK!", suffix.c_str(),
-                           distanceM, tokenLength, token.data());
+                Log().warn("%s: [VDGS] SimObject '%s', Stop@%f: AcftType='%.*s' is not supported by VELK!",
+                           At(path, stop).c_str(), suffix.c_str(), distanceM, tokenLength, token.data());
             } else if (group) {
                 vdgs.AddStop(code, true, distanceM);
             } else if (definedTypes.test(static_cast<size_t>(code))) {
-                Log().warn("[VDGS] SimObject '%s', Stop@%f: AcftType='%.*s' was already defined before! Not using "
-                           "the stop for this type.",
-                           suffix.c_str(), distanceM, tokenLength, token.data());
+                Log().warn("%s: [VDGS] SimObject '%s', Stop@%f: AcftType='%.*s' was already defined before! Not "
+                           "using the stop for this type.",
+                           At(path, stop).c_str(), suffix.c_str(), distanceM, tokenLength, token.data());
             } else {
                 definedTypes.set(static_cast<size_t>(code));
                 vdgs.AddStop(code, false, distanceM);
@@ -1392,12 +1519,12 @@ std::vector<double> ReadVdgsStops(const XMLElement* vdgsElement, VDGS& vdgs, con
         if (distanceText == nullptr) return;
         double distanceM = 0.0;
         if (!ToDouble(stop, "Distance", distanceM, &source)) {
-            Log().error("[VDGS] SimObject '%s': Stop Distance '%s' is not a number! Stop skipped.", suffix.c_str(),
-                        distanceText);
+            Log().error("%s: [VDGS] SimObject '%s': Stop Distance '%s' is not a number! Stop skipped.",
+                        At(path, stop).c_str(), suffix.c_str(), distanceText);
             return;
         }
         stopDistancesM.push_back(distanceM);
-        AddVdgsStopTypes(stop, distanceM, vdgs, definedTypes, codes, suffix);
+        AddVdgsStopTypes(stop, distanceM, vdgs, definedTypes, codes, suffix, path);
     });
     return stopDistancesM;
 }
@@ -1405,13 +1532,14 @@ std::vector<double> ReadVdgsStops(const XMLElement* vdgsElement, VDGS& vdgs, con
 // ----- jetway -----
 
 void ReadJetwayMultiIndex(const XMLElement* jetwayElement, SimObject& object,
-                          std::span<SimObjectModel* const> targets, const std::string& suffix)
+                          std::span<SimObjectModel* const> targets, const std::string& suffix, const std::string& path)
 {
     const char* multiText = Attr(jetwayElement, "MultiIndex");
     if (multiText == nullptr) return;
     int32_t multiIndex = 0;
     if (!ParseLeadingInt(multiText, multiIndex)) {
-        Log().error("Jetway SimObject '%s': MultiIndex '%s' is not a number!", suffix.c_str(), multiText);
+        Log().error("%s: Jetway SimObject '%s': MultiIndex '%s' is not a number!", At(path, jetwayElement).c_str(),
+                    suffix.c_str(), multiText);
         return;
     }
     multiIndex = SafeAbs(multiIndex);
@@ -1423,7 +1551,7 @@ void ReadJetwayMultiIndex(const XMLElement* jetwayElement, SimObject& object,
 // draws the value from its range. Empty when a value is not a number.
 std::optional<std::vector<double>> ReadJetwayDoorPoints(const XMLElement* jetwayElement,
                                                         const std::function<uint32_t()>& seed,
-                                                        const std::string& suffix)
+                                                        const std::string& suffix, const std::string& path)
 {
     static constexpr int32_t kRanges[4][2] = {{0, 15}, {40, 75}, {0, 100}, {0, 20}};
     // Seeded at the first draw: most jetways give every value, and a fresh seed costs a clock read.
@@ -1453,8 +1581,8 @@ std::optional<std::vector<double>> ReadJetwayDoorPoints(const XMLElement* jetway
         ++position;
     });
     if (!valid) {
-        Log().error("Jetway SimObject '%s': InitialState '%s' is not valid! Door points not set.", suffix.c_str(),
-                    initialState);
+        Log().error("%s: Jetway SimObject '%s': InitialState '%s' is not valid! Door points not set.",
+                    At(path, jetwayElement).c_str(), suffix.c_str(), initialState);
         return std::nullopt;
     }
     return values;
@@ -1464,7 +1592,7 @@ std::optional<std::vector<double>> ReadJetwayDoorPoints(const XMLElement* jetway
 
 // "PeriodMs;Steps": steps counts per cycle, one cycle every steps periods.
 void ReadModelTimer(const char* timerText, SimObjectModel& model, const std::string& suffix,
-                    const char* title)
+                    const char* title, const std::string& at)
 {
     std::vector<int32_t> values;  // PeriodMs, Steps
     const bool numbers = ToInts(timerText, ';', values) && values.size() == 2;
@@ -1473,8 +1601,8 @@ void ReadModelTimer(const char* timerText, SimObjectModel& model, const std::str
     if (numbers && periodMs >= 0 && steps >= 0) {
         model.GetTimer()->Define(steps, static_cast<double>(steps) * periodMs / kMillisecondsPerSecond);
     } else {
-        Log().error("SimObject '%s': Model '%s' has an invalid Timer '%s'! Must be 'PeriodMs;Steps'.", suffix.c_str(),
-                    title, timerText);
+        Log().error("%s: SimObject '%s': Model '%s' has an invalid Timer '%s'! Must be 'PeriodMs;Steps'.", at.c_str(),
+                    suffix.c_str(), title, timerText);
     }
 }
 
@@ -1506,7 +1634,7 @@ void PlacementReader::ReadSimObject(SimObjectBatch& batch, const XMLElement* ele
 {
     const char* name = Attr(element, "Name");
     if (name == nullptr) {
-        Log().error("'%s': A SimObject [%d] has no 'Name' attribute! SimObject ignored.", batch.baseName.c_str(),
+        Log().error("%s: A SimObject [%d] has no 'Name' attribute! SimObject ignored.", At(file_.path, element).c_str(),
                     simIndex);
         return;
     }
@@ -1522,10 +1650,11 @@ void PlacementReader::ReadSimObject(SimObjectBatch& batch, const XMLElement* ele
     object.SetName(std::move(fullName));
 
     const SimObjectChildren children = FindSimObjectChildren(element);
-    const ObjectTargetSim targetSim = ReadObjectTargetSim(children.targetSim, state_, reading.suffix);
+    const ObjectTargetSim targetSim = ReadObjectTargetSim(children.targetSim, state_, reading.suffix, file_.path);
     ReadPlacements(children.firstPlacement, reading.suffix, file_.path, reading.placements);
     if (reading.placements.empty()) {
-        Log().error("SimObject '%s': Placement Data [0] missing! SimObject ignored.", reading.suffix.c_str());
+        Log().error("%s: SimObject '%s': Placement Data [0] missing! SimObject ignored.",
+                    At(file_.path, reading.line).c_str(), reading.suffix.c_str());
         return;
     }
     object.ReserveModels(children.models);
@@ -1537,12 +1666,13 @@ void PlacementReader::ReadSimObject(SimObjectBatch& batch, const XMLElement* ele
     // PlanEntries makes the same drops from the element alone, for the links to this object.
     if (reading.isProbe) return;
     if (targetSim.otherSimulator) {
-        Log().info("SimObject '%s' ignored due to different target sim [%s]!", reading.suffix.c_str(),
-                   targetSim.ids.c_str());
+        Log().info("%s: SimObject '%s' ignored due to different target sim [%s]!", At(file_.path, reading.line).c_str(),
+                   reading.suffix.c_str(), targetSim.ids.c_str());
         return;
     }
     if (reading.noTargetTitle) {
-        Log().info("SimObject '%s' ignored due to no target sim specific simtitle found!", reading.suffix.c_str());
+        Log().info("%s: SimObject '%s' ignored due to no target sim specific simtitle found!",
+                   At(file_.path, reading.line).c_str(), reading.suffix.c_str());
         return;
     }
     AddEntries(reading);
@@ -1625,7 +1755,8 @@ void PlacementReader::ReadModel(SimObjectReading& reading, const XMLElement* mod
     const ModelAttributes attributes = ReadModelAttributes(modelElement);
     const KindMarkers markers = FindKindMarkers(modelElement);
     const char* const title =
-        ReadModelTitle(attributes.simTitle, markers.targetSim, state_, reading.suffix, reading.noTargetTitle);
+        ReadModelTitle(modelElement, attributes.simTitle, markers.targetSim, state_, reading.suffix, file_.path,
+                       reading.noTargetTitle);
     const char* staticTitle = attributes.staticSimTitle;
     if (const XMLElement* probeElement = markers.probe) {
         ReadProbeModel(reading, probeElement, title);
@@ -1647,9 +1778,9 @@ void PlacementReader::ReadProbeModel(SimObjectReading& reading, const XMLElement
     reading.isProbe = true;
     const Placement& first = reading.placements.front();
     if (first.agl) {
-        Log().error("Environmental Data Probe SimObject '%s' must have absolute value for altitude, not AGL! EDP "
+        Log().error("%s: Environmental Data Probe SimObject '%s' must have absolute value for altitude, not AGL! EDP "
                     "not added!",
-                    reading.suffix.c_str());
+                    At(file_.path, reading.line).c_str(), reading.suffix.c_str());
         return;
     }
     SimObjectBatch& batch = reading.batch;
@@ -1662,8 +1793,8 @@ void PlacementReader::ReadProbeModel(SimObjectReading& reading, const XMLElement
     model.SetKeepSimEnabled(true);
     SetFeatures(probe, model, {FeatureEnvironmentalDataProbe});
     reading.object.SetFeature(FeatureEnvironmentalDataProbe);
-    ReadProbeThreshold(probeElement, probe, reading.suffix);
-    ReadProbeClients(probeElement, batch.siblings, probe, reading.suffix, batch.platformId);
+    ReadProbeThreshold(probeElement, probe, reading.suffix, file_.path);
+    ReadProbeClients(probeElement, batch.siblings, probe, reading.suffix, batch.platformId, file_.path);
     probe.SetRequestId(batch.nextRequest++);
     ++batch.taken;
     batch.probes.Add(probe);
@@ -1673,15 +1804,16 @@ void PlacementReader::ReadProbeModel(SimObjectReading& reading, const XMLElement
 void PlacementReader::ReadVdgsModel(SimObjectReading& reading, const XMLElement* vdgsElement,
                                     const char* title, const char* staticTitle)
 {
+    const std::string at = At(file_.path, vdgsElement->Parent());  // the Model's
     if (staticTitle == nullptr) {
-        Log().error("VDGS SimObject '%s': Model '%s' has no StaticSimTitle Attribute defined!", reading.suffix.c_str(),
-                    title);
+        Log().error("%s: VDGS SimObject '%s': Model '%s' has no StaticSimTitle Attribute defined!", at.c_str(),
+                    reading.suffix.c_str(), title);
         return;
     }
     SimObject& object = reading.object;
     AddShownStaticModel(object, staticTitle, FeatureVDGS);
     const std::string unit = AttrText(vdgsElement, "DistanceUnit") == "FT" ? "FT" : "M";
-    const std::string displayTitle = VdgsTitleWithoutUnit(title, reading.suffix);
+    const std::string displayTitle = VdgsTitleWithoutUnit(title, reading.suffix, at);
     SimObjectModel& display = object.AddModel(displayTitle + "_" + unit);
     SetFeatures(object, display, {FeatureVDGS, FeatureTriggVisibilityTextMenu});
     VDGS& vdgs = *display.GetVDGS();
@@ -1705,25 +1837,28 @@ void PlacementReader::AddVdgsDebugObjects(SimObjectReading& reading, double late
         GeoMath::OffsetLatLonAbeam(first.latitudeDeg, first.longitudeDeg, first.headingDeg, lateralOffsetM,
                                    tapeLatitudeDeg, tapeLongitudeDeg);
     }
-    AddVdgsDebugObject(batch, batch.baseName + ":Tape_" + reading.name, "Quorvath_VELK_VDGS_Tape", tapeLatitudeDeg,
-                       tapeLongitudeDeg, first.headingDeg);
+    AddVdgsDebugObject(batch, reading.line, batch.baseName + ":Tape_" + reading.name, "Quorvath_VELK_VDGS_Tape",
+                       tapeLatitudeDeg, tapeLongitudeDeg, first.headingDeg);
     for (double distanceM : stopDistancesM) {
         // Where the guidance reads a distance to stop of 0.
         const LLAData stopPoint =
             VDGS::StopPoint(first.latitudeDeg, first.longitudeDeg, first.headingDeg, distanceM, lateralOffsetM);
-        AddVdgsDebugObject(batch, batch.baseName + ":Stop_" + reading.name, "Quorvath_VELK_VDGS_NW_Marker",
-                           stopPoint.GetLatitude(), stopPoint.GetLongitude(), first.headingDeg);
+        AddVdgsDebugObject(batch, reading.line, batch.baseName + ":Stop_" + reading.name,
+                           "Quorvath_VELK_VDGS_NW_Marker", stopPoint.GetLatitude(), stopPoint.GetLongitude(),
+                           first.headingDeg);
     }
 }
 
 // Each debug object is an entry like any other and takes the next request number: the simulator's answer
 // to its creation must find it and no other object, however many entries the world holds.
-void PlacementReader::AddVdgsDebugObject(SimObjectBatch& batch, const std::string& name, const char* modelTitle,
-                                         double latitudeDeg, double longitudeDeg, double headingDeg)
+void PlacementReader::AddVdgsDebugObject(SimObjectBatch& batch, int32_t line, const std::string& name,
+                                         const char* modelTitle, double latitudeDeg, double longitudeDeg,
+                                         double headingDeg)
 {
     // A display at a pole, or an offset or distance beyond reason, puts the point nowhere on the globe.
     if (!std::isfinite(latitudeDeg) || !std::isfinite(longitudeDeg) || IsLatLonOutOfRange(latitudeDeg, longitudeDeg)) {
-        Log().error("VDGS debug object '%s' would stand off the globe; not placed", name.c_str());
+        Log().error("%s: VDGS debug object '%s' would stand off the globe; not placed", At(file_.path, line).c_str(),
+                    name.c_str());
         return;
     }
     if (!TakeEntry()) return;
@@ -1751,8 +1886,8 @@ void PlacementReader::ReadJetwayModel(SimObjectReading& reading, const XMLElemen
     if (pair) {
         AddShownStaticModel(object, staticTitle, FeatureJetway);
     } else if (state_.debugMode) {
-        Log().info("Jetway SimObject '%s': Model '%s' has no StaticSimTitle Attribute defined!", reading.suffix.c_str(),
-                   title);
+        Log().info("%s: Jetway SimObject '%s': Model '%s' has no StaticSimTitle Attribute defined!",
+                   At(file_.path, jetwayElement->Parent()).c_str(), reading.suffix.c_str(), title);
     }
     SimObjectModel& moving = object.AddModel(title);
     if (pair) {
@@ -1766,9 +1901,9 @@ void PlacementReader::ReadJetwayModel(SimObjectReading& reading, const XMLElemen
 
     if (!file_.sharedPath) file_.sharedPath = std::make_shared<const std::string>(file_.path);
     for (SimObjectModel* target : targets) target->SetJetwaySource(file_.sharedPath, reading.line);
-    ReadJetwayMultiIndex(jetwayElement, object, targets, reading.suffix);
+    ReadJetwayMultiIndex(jetwayElement, object, targets, reading.suffix, file_.path);
     if (std::optional<std::vector<double>> doorPoints =
-            ReadJetwayDoorPoints(jetwayElement, [this] { return NextSeed(); }, reading.suffix)) {
+            ReadJetwayDoorPoints(jetwayElement, [this] { return NextSeed(); }, reading.suffix, file_.path)) {
         // The last model takes the values themselves, any other a copy.
         if (pair) targets[1]->SetJetwayDoorPoints(*doorPoints);
         targets[0]->SetJetwayDoorPoints(std::move(*doorPoints));
@@ -1782,7 +1917,7 @@ void PlacementReader::ReadPlainModel(SimObjectReading& reading, const XMLElement
     const int32_t modelIndex = reading.object.GetModelCount();
     SimObjectModel& model = reading.object.AddModel(title);
     if (timerText != nullptr) {
-        ReadModelTimer(timerText, model, reading.suffix, title);
+        ReadModelTimer(timerText, model, reading.suffix, title, At(file_.path, modelElement));
     }
     ReadModelSubElements(&reading.batch.siblings, modelElement, reading.object, modelIndex, false);
 }
@@ -1796,7 +1931,8 @@ void PlacementReader::ReadGroup(const XMLElement* group, int32_t groupIndex, int
     } else {
         const SimObject* last = objects.At(objects.Count() - 1);
         name = "GROUP>" + (last != nullptr ? last->GetName() : std::to_string(groupIndex));
-        Log().error("Group 'Name' attribute undefined! Using '%s' for now...", name.c_str());
+        Log().error("%s: Group 'Name' attribute undefined! Using '%s' for now...", At(file_.path, group).c_str(),
+                    name.c_str());
     }
     const int32_t count = objects.Count();
     const int32_t first = entryCount > count ? 0 : count - entryCount;
@@ -1826,8 +1962,9 @@ void PlacementReader::ReadStand(const XMLElement* stand, int32_t /*standIndex*/,
     const char* icao = Attr(stand, "AfcadICAO");
     const char* gateText = Attr(stand, "AfcadGateName");
     const char* parkingText = Attr(stand, "AfcadParkingNumber");
+    const std::string at = At(file_.path, stand);
     if (icao == nullptr || gateText == nullptr || parkingText == nullptr) {
-        Log().error("<Stand> AFCAD ICAO, GateName and Parking Number must be provided!");
+        Log().error("%s: <Stand> AFCAD ICAO, GateName and Parking Number must be provided!", at.c_str());
         return;
     }
     std::string gateName = gateText;
@@ -1836,12 +1973,12 @@ void PlacementReader::ReadStand(const XMLElement* stand, int32_t /*standIndex*/,
     }
     bool valid = true;
     if (ParseStandCategory(gateName) == 0) {
-        Log().error("<Stand> AfcadGateName Attribute '%s' is not valid!", gateText);
+        Log().error("%s: <Stand> AfcadGateName Attribute '%s' is not valid!", at.c_str(), gateText);
         valid = false;
     }
     int32_t parking = 0;
     if (!HasDigit(parkingText) || !ToIntStrict(parkingText, parking)) {
-        Log().error("<Stand> AfcadParkingNumber Attribute '%s' is not a number!", parkingText);
+        Log().error("%s: <Stand> AfcadParkingNumber Attribute '%s' is not a number!", at.c_str(), parkingText);
         valid = false;
     }
     parking = SafeAbs(parking);
@@ -1862,12 +1999,13 @@ void PlacementReader::ReadStand(const XMLElement* stand, int32_t /*standIndex*/,
             number = parkingText;
             custom = true;
         } else {
-            Log().warn("<Stand> CustomDesignator Attribute invalid format '%s'. Must be 'CustomDesignator;Number'!",
-                       customText);
+            Log().warn("%s: <Stand> CustomDesignator Attribute invalid format '%s'. Must be 'CustomDesignator;Number'!",
+                       at.c_str(), customText);
         }
     }
     if (!valid) {
-        Log().error("<Stand> '%s, %s, %s' contains invalid data! Stand is not added.", icao, gateText, parkingText);
+        Log().error("%s: <Stand> '%s, %s, %s' contains invalid data! Stand is not added.", at.c_str(), icao, gateText,
+                    parkingText);
         return;
     }
     for (int32_t i = count - 1; i >= first; --i) {
@@ -1898,7 +2036,8 @@ void PlacementReader::ReadProtectionZone(const XMLElement* root, ProtectionZoneL
     double longitudeDeg = 0.0;
     if (!ToDouble(Attr(zone, "Lat"), latitudeDeg) || !ToDouble(Attr(zone, "Lon"), longitudeDeg) ||
         IsLatLonOutOfRange(latitudeDeg, longitudeDeg)) {
-        Log().error("SimBubbleUpdateProtectionZone needs a valid Lat and Lon! Zone not added.");
+        Log().error("%s: SimBubbleUpdateProtectionZone needs a valid Lat and Lon! Zone not added.",
+                    At(file_.path, zone).c_str());
         return;
     }
     zones.Add(SimBubbleProtectionZone(latitudeDeg, longitudeDeg));
@@ -1912,6 +2051,7 @@ void PlacementReader::ReadModelSubElements(SimObjectNameIndex* siblings, const X
     // Read into the models as shared: every placement of the object belongs to the holder alike.
     SimObjectModel* model = object.GetSharedModel(modelIndex);
     if (model == nullptr || holder == nullptr) return;
+    const std::string& path = file_.path;
     auto set = [&](int32_t feature) {
         if (feature <= 0) return;
         model->GetFeatures()->Set(feature);
@@ -1941,58 +2081,65 @@ void PlacementReader::ReadModelSubElements(SimObjectNameIndex* siblings, const X
     }
 
     if (const XMLElement* element = groundShift) {
-        set(ReadGroundPolygonShift(element, *model->GetGroundPolygonShift()));
+        set(ReadGroundPolygonShift(element, *model->GetGroundPolygonShift(), path));
     }
     for (const XMLElement* element = firstRotation; element != nullptr;
          element = NextSibling(element, "VariableDrivenRotation")) {
-        set(ReadVariableDrivenRotation(element, *model->GetRotation()));
+        set(ReadVariableDrivenRotation(element, *model->GetRotation(), path));
     }
     if (const XMLElement* element = conditionalVisibility) {
         ConditionalVisibilityData& data = *model->GetConditionalVisibility();
         if (FirstChild(element, "Condition") == nullptr) {
-            set(ReadConditions(element, data));
+            set(ReadConditions(element, data, path));
         } else {
-            ForEachChild(element, "Condition", [&](const XMLElement* condition) { set(ReadConditions(condition, data)); });
+            ForEachChild(element, "Condition",
+                         [&](const XMLElement* condition) { set(ReadConditions(condition, data, path)); });
             if (const char* expression = Attr(element, "LogicExpression")) {
                 data.SetLogicExpression(expression);
             } else {
-                Log().error("ConditionalVisibility with Condition elements has no LogicExpression!");
+                Log().error("%s: ConditionalVisibility with Condition elements has no LogicExpression!",
+                            At(file_.path, element).c_str());
             }
         }
     }
     if (const XMLElement* element = controllableAnimation) {
-        set(ReadControllableAnimation(element, *model->GetControllableAnimation(0), group));
+        set(ReadControllableAnimation(element, *model->GetControllableAnimation(0), group, path));
     }
     if (const XMLElement* element = triggerableAnimation) {
-        set(ReadTriggerableAnimation(element, siblings, state_.platformId, *model->GetTriggerableAnimation(3), group));
+        set(ReadTriggerableAnimation(element, siblings, state_.platformId, *model->GetTriggerableAnimation(3), group,
+                                     path));
     }
     if (const XMLElement* element = triggerableVisibility) {
         model->GetTriggVisibility()->SetVisibleOnLoad(false);
-        set(ReadTriggerableVisibility(element, *model->GetTriggVisibility(), group));
+        set(ReadTriggerableVisibility(element, *model->GetTriggVisibility(), group, path));
     }
     if (const XMLElement* element = randomizedVisibility) {
-        set(ReadRandomizedVisibility(element, *model->GetRandomizedVisibility()));
+        set(ReadRandomizedVisibility(element, *model->GetRandomizedVisibility(), path));
     }
 }
 
-int32_t PlacementReader::ReadGroundPolygonShift(const XMLElement* element, GroundPolygonShiftData& data)
+int32_t PlacementReader::ReadGroundPolygonShift(const XMLElement* element, GroundPolygonShiftData& data,
+                                                const std::string& path)
 {
     const char* threshold = Attr(element, "ThresholdAltitudeAGL");
     const char* shift = Attr(element, "ShiftAltitude");
     if (threshold == nullptr || shift == nullptr) {
-        Log().error("ThresholdAltitudeAGL and/or ShiftAltitude not specified in GroundPolygonShift element!");
+        Log().error("%s: ThresholdAltitudeAGL and/or ShiftAltitude not specified in GroundPolygonShift element!",
+                    At(path, element).c_str());
         return 0;
     }
     double t = 0.0;
     double s = 0.0;
     if (!ToDouble(threshold, t) || !ToDouble(shift, s) || !data.SetValues(t, s)) {
-        Log().error("GroundPolygonShift values '%s' and '%s' are not numbers!", threshold, shift);
+        Log().error("%s: GroundPolygonShift values '%s' and '%s' are not numbers!", At(path, element).c_str(),
+                    threshold, shift);
         return 0;
     }
     return FeatureGroundPolygonShift;
 }
 
-int32_t PlacementReader::ReadVariableDrivenRotation(const XMLElement* element, VariableDrivenRotationData& data)
+int32_t PlacementReader::ReadVariableDrivenRotation(const XMLElement* element, VariableDrivenRotationData& data,
+                                                    const std::string& path)
 {
     const std::string variable = AttrText(element, "Variable");
     if (variable == "WindDirection") {
@@ -2012,11 +2159,12 @@ int32_t PlacementReader::ReadVariableDrivenRotation(const XMLElement* element, V
         }
         return FeatureRotationByUserAircraftPosition;
     }
-    Log().error("Invalid Conditional Rotation Driver Variable: '%s'!", variable.c_str());
+    Log().error("%s: Invalid Conditional Rotation Driver Variable: '%s'!", At(path, element).c_str(), variable.c_str());
     return 0;
 }
 
-int32_t PlacementReader::ReadConditions(const XMLElement* element, ConditionalVisibilityData& data)
+int32_t PlacementReader::ReadConditions(const XMLElement* element, ConditionalVisibilityData& data,
+                                        const std::string& /*path*/)
 {
     const std::string variable = AttrText(element, "Variable");
     const ConditionType type = data.AddCondition(AttrText(element, "ID"), variable, AttrText(element, "Value"));
@@ -2031,18 +2179,19 @@ int32_t PlacementReader::ReadConditions(const XMLElement* element, ConditionalVi
 }
 
 int32_t PlacementReader::ReadControllableAnimation(const XMLElement* element, ControllableAnimationData& data,
-                                                   bool group)
+                                                   bool group, const std::string& path)
 {
     const std::string input = AttrText(element, "Input");
     if (input != "TextMenu") {
-        Log().error("Invalid Controlled Animation Input Type: '%s'!", input.c_str());
+        Log().error("%s: Invalid Controlled Animation Input Type: '%s'!", At(path, element).c_str(), input.c_str());
         return 0;
     }
     const std::string keyframes = AttrText(element, "KeyframeData");
     std::vector<int32_t> values;
     if (!ToInts(keyframes, ';', values) || values.size() != 4 || values[1] == INT_MAX) {
-        Log().error("Invalid KeyframeData '%s' in ControllableAnimation element! Must be 'Start;End;Initial;Duration'.",
-                    keyframes.c_str());
+        Log().error("%s: Invalid KeyframeData '%s' in ControllableAnimation element! Must be "
+                    "'Start;End;Initial;Duration'.",
+                    At(path, element).c_str(), keyframes.c_str());
         return 0;
     }
     data.SetInputNames(Split(AttrText(element, "Action"), ','));
@@ -2052,11 +2201,11 @@ int32_t PlacementReader::ReadControllableAnimation(const XMLElement* element, Co
 
 int32_t PlacementReader::ReadTriggerableAnimation(const XMLElement* element, SimObjectNameIndex* siblings,
                                                   const std::string& platformId, TriggAnimationData& data,
-                                                  bool group)
+                                                  bool group, const std::string& path)
 {
     const std::string input = AttrText(element, "Input");
     if (input != "TextMenu") {
-        Log().error("Invalid Triggerable Animation Input Type: '%s'!", input.c_str());
+        Log().error("%s: Invalid Triggerable Animation Input Type: '%s'!", At(path, element).c_str(), input.c_str());
         return 0;
     }
     const std::vector<std::string> names = Split(AttrText(element, "Action"), ',');
@@ -2074,7 +2223,8 @@ int32_t PlacementReader::ReadTriggerableAnimation(const XMLElement* element, Sim
         double duration = 0.0;
         if (endText == nullptr || durationText == nullptr || !ParseLeadingInt(startText, start) ||
             !ParseLeadingInt(endText, end) || !ToDouble(durationText, duration)) {
-            Log().error("TriggerableAnimation: StartKF needs numeric EndKF and Duration! Keyframes not set.");
+            Log().error("%s: TriggerableAnimation: StartKF needs numeric EndKF and Duration! Keyframes not set.",
+                        At(path, element).c_str());
         } else if (start >= 0 && end >= 0 && duration >= 0.0) {
             data.SetKeyframes(start, end, start, duration);
         }
@@ -2082,39 +2232,44 @@ int32_t PlacementReader::ReadTriggerableAnimation(const XMLElement* element, Sim
 
     if (const char* sync = Attr(element, "SyncStateWith")) {
         if (siblings == nullptr) {
-            Log().warn("TriggerableAnimation: SyncStateWith '%s' is not supported in a Group element!", sync);
+            Log().warn("%s: TriggerableAnimation: SyncStateWith '%s' is not supported in a Group element!",
+                       At(path, element).c_str(), sync);
         } else {
-            LinkList links("TriggerableAnimation", "SyncStateWith", platformId);
+            const std::string at = At(path, element);
+            LinkList links(at, "TriggerableAnimation", "SyncStateWith", platformId);
             for (const std::string& name : Split(sync, ';')) {
                 if (links.TakeToken(name) && !links.AddSimObjects(*siblings, name)) {
-                    Log().warn("TriggerableAnimation: SyncStateWith SimObject '%s' does not exist in the XML! "
+                    Log().warn("%s: TriggerableAnimation: SyncStateWith SimObject '%s' does not exist in the XML! "
                                "Skipped.",
-                               name.c_str());
+                               at.c_str(), name.c_str());
                 }
             }
             for (const std::string& entry : links.TakeNames()) data.AddSyncName(entry);
         }
     }
 
-    ForEachChild(element, "Sound", [&data](const XMLElement* soundElement) {
+    ForEachChild(element, "Sound", [&data, &path](const XMLElement* soundElement) {
         const char* fileName = Attr(soundElement, "FileName");
         int32_t minDistance = 0;
         int32_t maxDistance = 0;
         if (fileName == nullptr || !ParseLeadingInt(AttrText(soundElement, "MinDistance"), minDistance) ||
             !ParseLeadingInt(AttrText(soundElement, "MaxDistance"), maxDistance)) {
-            Log().error("TriggerableAnimation: Sound needs FileName, MinDistance and MaxDistance! Sound skipped.");
+            Log().error("%s: TriggerableAnimation: Sound needs FileName, MinDistance and MaxDistance! Sound skipped.",
+                        At(path, soundElement).c_str());
             return;
         }
         SoundBuffer sound;
         sound.SetParameters(fileName, IsYes(Attr(soundElement, "Loop")), minDistance, maxDistance);
         if (!data.AddSound(sound)) {
-            Log().warn("TriggerableAnimation: Sound '%s' skipped, an animation keeps at most three sounds!", fileName);
+            Log().warn("%s: TriggerableAnimation: Sound '%s' skipped, an animation keeps at most three sounds!",
+                       At(path, soundElement).c_str(), fileName);
         }
     });
     return feature;
 }
 
-int32_t PlacementReader::ReadTriggerableVisibility(const XMLElement* element, TriggVisibilityData& data, bool group)
+int32_t PlacementReader::ReadTriggerableVisibility(const XMLElement* element, TriggVisibilityData& data, bool group,
+                                                   const std::string& path)
 {
     data.SetActionGiven(false);
     const std::string input = AttrText(element, "Input");
@@ -2138,14 +2293,16 @@ int32_t PlacementReader::ReadTriggerableVisibility(const XMLElement* element, Tr
         const std::vector<std::string> parts = Split(activation, ';');
         int32_t clicks = 0;
         if (parts.size() != 2 || !ParseLeadingInt(parts[0], clicks)) {
-            Log().error("Invalid RadioTX Activation '%s'! Must be 'Clicks;Frequency'.", activation.c_str());
+            Log().error("%s: Invalid RadioTX Activation '%s'! Must be 'Clicks;Frequency'.", At(path, element).c_str(),
+                        activation.c_str());
             return 0;
         }
         std::vector<int32_t> parameters{clicks};
         if (const char* timeParam = Attr(element, "TimeParam")) {
             std::vector<int32_t> times;
             if (!ToInts(timeParam, ';', times)) {
-                Log().error("Invalid RadioTX TimeParam '%s'! Must be 'Seconds;Minutes'.", timeParam);
+                Log().error("%s: Invalid RadioTX TimeParam '%s'! Must be 'Seconds;Minutes'.", At(path, element).c_str(),
+                            timeParam);
                 return 0;
             }
             parameters.insert(parameters.end(), times.begin(), times.end());
@@ -2162,20 +2319,22 @@ int32_t PlacementReader::ReadTriggerableVisibility(const XMLElement* element, Tr
         data.SetVisible(visibleOnLoad);
         return group ? FeatureGroupTriggVisibilityRadio : FeatureTriggVisibilityRadio;
     }
-    Log().error("Invalid Triggerable Visibility Input Type: '%s'!", input.c_str());
+    Log().error("%s: Invalid Triggerable Visibility Input Type: '%s'!", At(path, element).c_str(), input.c_str());
     return 0;
 }
 
-int32_t PlacementReader::ReadRandomizedVisibility(const XMLElement* element, RandomizedVisibilityData& data)
+int32_t PlacementReader::ReadRandomizedVisibility(const XMLElement* element, RandomizedVisibilityData& data,
+                                                  const std::string& path)
 {
     const char* text = Attr(element, "PickProbabilityInPercent");
     if (text == nullptr) {
-        Log().error("PickProbabilityInPercent not specified in RandomizedVisibility element!");
+        Log().error("%s: PickProbabilityInPercent not specified in RandomizedVisibility element!",
+                    At(path, element).c_str());
         return 0;
     }
     int32_t percent = 0;
     if (!ParseLeadingInt(text, percent) || !data.SetPickProbabilityInPercent(percent)) {
-        Log().error("PickProbabilityInPercent '%s' is not a valid percentage!", text);
+        Log().error("%s: PickProbabilityInPercent '%s' is not a valid percentage!", At(path, element).c_str(), text);
         return 0;
     }
     return FeatureRandomizedVisibility;

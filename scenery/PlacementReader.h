@@ -150,18 +150,24 @@ public:
     void ReadModelSubElements(SimObjectNameIndex* siblings, const tinyxml2::XMLElement* holder, SimObject& object,
                               int32_t modelIndex, bool group);
 
-    // One reader per feature element; each returns the feature number to set, 0 for none.
-    static int32_t ReadGroundPolygonShift(const tinyxml2::XMLElement* element, GroundPolygonShiftData& data);
-    static int32_t ReadVariableDrivenRotation(const tinyxml2::XMLElement* element, VariableDrivenRotationData& data);
-    static int32_t ReadConditions(const tinyxml2::XMLElement* element, ConditionalVisibilityData& data);
+    // One reader per feature element; each returns the feature number to set, 0 for none. path names the
+    // file in the lines about the element.
+    static int32_t ReadGroundPolygonShift(const tinyxml2::XMLElement* element, GroundPolygonShiftData& data,
+                                          const std::string& path);
+    static int32_t ReadVariableDrivenRotation(const tinyxml2::XMLElement* element, VariableDrivenRotationData& data,
+                                              const std::string& path);
+    static int32_t ReadConditions(const tinyxml2::XMLElement* element, ConditionalVisibilityData& data,
+                                  const std::string& path);
     static int32_t ReadControllableAnimation(const tinyxml2::XMLElement* element, ControllableAnimationData& data,
-                                             bool group);
+                                             bool group, const std::string& path);
     // SyncStateWith names the entries the listed sibling SimObject elements get under platformId.
     static int32_t ReadTriggerableAnimation(const tinyxml2::XMLElement* element, SimObjectNameIndex* siblings,
-                                            const std::string& platformId, TriggAnimationData& data, bool group);
+                                            const std::string& platformId, TriggAnimationData& data, bool group,
+                                            const std::string& path);
     static int32_t ReadTriggerableVisibility(const tinyxml2::XMLElement* element, TriggVisibilityData& data,
-                                             bool group);
-    static int32_t ReadRandomizedVisibility(const tinyxml2::XMLElement* element, RandomizedVisibilityData& data);
+                                             bool group, const std::string& path);
+    static int32_t ReadRandomizedVisibility(const tinyxml2::XMLElement* element, RandomizedVisibilityData& data,
+                                            const std::string& path);
 
     // Every stand given stand data since ForgetStands, with the files they are written in (a site's file
     // indexes them).
@@ -176,6 +182,8 @@ private:
     // One ReadSimObjects call, and one SimObject element of it; defined beside the readers.
     struct SimObjectBatch;
     struct SimObjectReading;
+    // The names of one file that the reader does not know, each named once; defined beside the check.
+    class UnknownNames;
 
     // One reader per SimObject element and per kind of Model.
     void ReadSimObject(SimObjectBatch& batch, const tinyxml2::XMLElement* element, int32_t simIndex);
@@ -184,15 +192,16 @@ private:
     bool TakeEntry();
     int32_t ReadDocumentContent(int32_t runningCount, const std::string& path, const tinyxml2::XMLDocument& document,
                                 SimObjectList& objects, EnviroDataProbeList& probes, ProtectionZoneList* zones,
-                                uint8_t configurationFlag, int32_t configurationNumber);
+                                uint8_t configurationFlag, int32_t configurationNumber, UnknownNames& unknownNames);
     void ReadModel(SimObjectReading& reading, const tinyxml2::XMLElement* modelElement);
-    static void ReadProbeModel(SimObjectReading& reading, const tinyxml2::XMLElement* probeElement,
-                               const char* title);
+    void ReadProbeModel(SimObjectReading& reading, const tinyxml2::XMLElement* probeElement,
+                        const char* title);
     void ReadVdgsModel(SimObjectReading& reading, const tinyxml2::XMLElement* vdgsElement,
                        const char* title, const char* staticTitle);
     void AddVdgsDebugObjects(SimObjectReading& reading, double lateralOffsetM,
                              const std::vector<double>& stopDistancesM);
-    void AddVdgsDebugObject(SimObjectBatch& batch, const std::string& name, const char* modelTitle,
+    // line: the SimObject element's, for the line when the object cannot be placed.
+    void AddVdgsDebugObject(SimObjectBatch& batch, int32_t line, const std::string& name, const char* modelTitle,
                             double latitudeDeg, double longitudeDeg, double headingDeg);
     void ReadJetwayModel(SimObjectReading& reading, const tinyxml2::XMLElement* jetwayElement,
                          const char* title, const char* staticTitle);

@@ -280,7 +280,7 @@ TEST(PlacementDocument, MisspeltAttributesAreNamedWithFileAndLine)
          {at + "4: unknown attribute 'Long' of 'Placement' is ignored!"},
          {"SimObject 'B32 Jetway': Placement Data [0] has a missing or invalid Lat, Lon, Alt or Hdg! Placement skipped.",
           at + "4: SimObject 'B32 Jetway': Placement Data [0]: Lon is missing!",
-          "SimObject 'B32 Jetway': Placement Data [0] missing! SimObject ignored."},
+          at + "3: SimObject 'B32 Jetway': Placement Data [0] missing! SimObject ignored."},
          nullptr, 0},
         {"CustomDesignater for CustomDesignator", stand + "CustomDesignater=\"Pier B;32\">",
          placement + "Lon=\"11.5072\" Alt=\"0#AGL\" Hdg=\"330\"/>", "<Jetway MultiIndex=\"1\"/>",
@@ -504,8 +504,8 @@ TEST(PlacementDocument, SimObjectTargetSimDropsOnlyThatObject)
     EXPECT_EQ(count, 1);
     ASSERT_EQ(rig.objects.Count(), 1);
     EXPECT_EQ(rig.objects.At(0)->GetName(), "Test:Mine");
-    EXPECT_TRUE(log.Has("INFO SimObject 'Other' ignored due to different target sim [P3Dv4]!"));
-    EXPECT_TRUE(log.Has("DEBUG SimObject 'Mine': TargetSim specific SimObject found."));
+    EXPECT_TRUE(log.Has("INFO 'C:\\xml\\Test.file.xml' line 1: SimObject 'Other' ignored due to different target sim [P3Dv4]!"));
+    EXPECT_TRUE(log.Has("DEBUG 'C:\\xml\\Test.file.xml' line 1: SimObject 'Mine': TargetSim specific SimObject found."));
 }
 
 TEST(PlacementDocument, ModelTargetSimReplacesTitleOrDropsObject)
@@ -518,9 +518,9 @@ TEST(PlacementDocument, ModelTargetSimReplacesTitleOrDropsObject)
                  SimObjectXml("Bad", "<Model SimTitle=\"Generic\"><TargetSim ID=\"P3Dv5\"/></Model>"));
     ASSERT_EQ(rig.objects.Count(), 1);
     EXPECT_EQ(rig.objects.At(0)->GetModel(0)->GetSimTitle(), "ForP3D");
-    EXPECT_TRUE(log.Has("DEBUG SimObject 'Good': TargetSim specific Model 'ForP3D' found."));
-    EXPECT_TRUE(log.Has("ERROR SimObject 'Bad': Model 'Generic' has no TargetSim specific SimTitle Attribute defined!"));
-    EXPECT_TRUE(log.Has("INFO SimObject 'Bad' ignored due to no target sim specific simtitle found!"));
+    EXPECT_TRUE(log.Has("DEBUG 'C:\\xml\\Test.file.xml' line 1: SimObject 'Good': TargetSim specific Model 'ForP3D' found."));
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: SimObject 'Bad': Model 'Generic' has no TargetSim specific SimTitle Attribute defined!"));
+    EXPECT_TRUE(log.Has("INFO 'C:\\xml\\Test.file.xml' line 1: SimObject 'Bad' ignored due to no target sim specific simtitle found!"));
 }
 
 TEST(PlacementDocument, DebugModeOffLogsNoDebugLines)
@@ -540,7 +540,7 @@ TEST(PlacementDocument, MisnamedSimTitleKeepsObjectWithMarkerTitle)
     rig.ReadBody(SimObjectXml("A", "<Model Simtitle=\"Cone\"/>"));
     ASSERT_EQ(rig.objects.Count(), 1);
     EXPECT_EQ(rig.objects.At(0)->GetModel(0)->GetSimTitle(), "XML_PARSE_ERROR_SIMTITLE_NODE_MISNAMED");
-    EXPECT_TRUE(log.Has("ERROR SimObject 'A': A model node has a misnamed 'SimTitle' attribute!"));
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: SimObject 'A': A model node has a misnamed 'SimTitle' attribute!"));
 }
 
 TEST(PlacementDocument, DebugAndSceneryPathFlags)
@@ -599,7 +599,7 @@ TEST(PlacementDocument, GroupsSetIndexNameAndFeatures)
     EXPECT_FALSE(rig.objects.At(0)->HasObjectFeature(FeatureRandomizedVisibility));
     EXPECT_EQ(rig.objects.At(3)->GetGroupIndex(), 1);
     EXPECT_EQ(rig.objects.At(3)->GetGroupName(), "GROUP>Test:N1");
-    EXPECT_TRUE(log.Has("ERROR Group 'Name' attribute undefined! Using 'GROUP>Test:N1' for now..."));
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: Group 'Name' attribute undefined! Using 'GROUP>Test:N1' for now..."));
 }
 
 TEST(PlacementDocument, GroupDataNeverReachesEntriesOutsideTheGroup)
@@ -638,17 +638,17 @@ TEST(PlacementDocument, StandAttributes)
          7, "GATE", "-7", true, nullptr},
         {"AfcadICAO=\"LSZH\" AfcadGateName=\"GATE_A\" AfcadParkingNumber=\"12\" CustomDesignator=\"A5\"", true, "GATE_A",
          12, "NONE", "0", false,
-         "WARN <Stand> CustomDesignator Attribute invalid format 'A5'. Must be 'CustomDesignator;Number'!"},
+         "WARN 'C:\\xml\\Test.file.xml' line 1: <Stand> CustomDesignator Attribute invalid format 'A5'. Must be 'CustomDesignator;Number'!"},
         {"AfcadICAO=\"LSZH\" AfcadGateName=\"GATE_A\" AfcadParkingNumber=\"12\"", true, "GATE_A", 12, "NONE", "0", false,
          nullptr},
         {"AfcadICAO=\"LSZH\" AfcadParkingNumber=\"12\"", false, "", 0, "", "", false,
-         "ERROR <Stand> AFCAD ICAO, GateName and Parking Number must be provided!"},
+         "ERROR 'C:\\xml\\Test.file.xml' line 1: <Stand> AFCAD ICAO, GateName and Parking Number must be provided!"},
         {"AfcadICAO=\"LSZH\" AfcadGateName=\"NOWHERE\" AfcadParkingNumber=\"12\"", false, "", 0, "", "", false,
-         "ERROR <Stand> AfcadGateName Attribute 'NOWHERE' is not valid!"},
+         "ERROR 'C:\\xml\\Test.file.xml' line 1: <Stand> AfcadGateName Attribute 'NOWHERE' is not valid!"},
         {"AfcadICAO=\"LSZH\" AfcadGateName=\"GATE_A\" AfcadParkingNumber=\"12b\"", false, "", 0, "", "", false,
-         "ERROR <Stand> AfcadParkingNumber Attribute '12b' is not a number!"},
+         "ERROR 'C:\\xml\\Test.file.xml' line 1: <Stand> AfcadParkingNumber Attribute '12b' is not a number!"},
         {"AfcadICAO=\"LSZH\" AfcadGateName=\"GATE_A\" AfcadParkingNumber=\"99999999999\"", false, "", 0, "", "", false,
-         "ERROR <Stand> 'LSZH, GATE_A, 99999999999' contains invalid data! Stand is not added."},
+         "ERROR 'C:\\xml\\Test.file.xml' line 1: <Stand> 'LSZH, GATE_A, 99999999999' contains invalid data! Stand is not added."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);

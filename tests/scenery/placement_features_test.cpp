@@ -44,7 +44,7 @@ TEST(PlacementFeatures, GroundPolygonShift)
         LogCapture log;
         ModelRig m("<GroundPolygonShift ThresholdAltitudeAGL=\"300\"/>");
         EXPECT_FALSE(m.Feature(FeatureGroundPolygonShift));
-        EXPECT_TRUE(log.Has("ERROR ThresholdAltitudeAGL and/or ShiftAltitude not specified in GroundPolygonShift element!"));
+        EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: ThresholdAltitudeAGL and/or ShiftAltitude not specified in GroundPolygonShift element!"));
     }
 }
 
@@ -54,7 +54,7 @@ TEST(PlacementFeatures, VariableDrivenRotation)
     ModelRig m("<VariableDrivenRotation Variable=\"Heading\"/>"
                "<VariableDrivenRotation Variable=\"WindDirection\" Axis=\"HEADING;PITCH\" Animated=\"Yes\"/>"
                "<VariableDrivenRotation Variable=\"UserAircraftPosition\" Mode=\"POINT\"/>");
-    EXPECT_TRUE(log.Has("ERROR Invalid Conditional Rotation Driver Variable: 'Heading'!"));
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: Invalid Conditional Rotation Driver Variable: 'Heading'!"));
     EXPECT_TRUE(m.Feature(FeatureRotationByWindDirection));
     EXPECT_TRUE(m.Feature(FeatureRotationByUserAircraftPosition));
     const VDR_WindDirData* wind = m.model->GetRotation()->GetWindDirection();
@@ -151,7 +151,7 @@ TEST(PlacementFeatures, ControllableAnimation)
     LogCapture log;
     ModelRig wrongInput("<ControllableAnimation Input=\"Radio\" Action=\"A\" KeyframeData=\"0;100;0;5\"/>");
     EXPECT_EQ(wrongInput.FeatureCount(), 0);
-    EXPECT_TRUE(log.Has("ERROR Invalid Controlled Animation Input Type: 'Radio'!"));
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: Invalid Controlled Animation Input Type: 'Radio'!"));
     for (const char* keyframes : {"0;100;0", "0;x;0;5", "0;2147483647;0;5", "0;99999999999;0;5"}) {
         SCOPED_TRACE(keyframes);
         ModelRig bad(std::string("<ControllableAnimation Input=\"TextMenu\" Action=\"A\" KeyframeData=\"") + keyframes +
@@ -194,7 +194,7 @@ TEST(PlacementFeatures, TriggerableAnimation)
     LogCapture log;
     ModelRig wrong("<TriggerableAnimation Input=\"Radio\" Action=\"Open\"/>");
     EXPECT_EQ(wrong.FeatureCount(), 0);
-    EXPECT_TRUE(log.Has("ERROR Invalid Triggerable Animation Input Type: 'Radio'!"));
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: Invalid Triggerable Animation Input Type: 'Radio'!"));
 }
 
 TEST(PlacementFeatures, TriggerableVisibilityTextMenuAndProximity)
@@ -246,7 +246,7 @@ TEST(PlacementFeatures, TriggerableVisibilityRadio)
     LogCapture log;
     ModelRig other("<TriggerableVisibility Input=\"Menu\"/>");
     EXPECT_EQ(other.FeatureCount(), 0);
-    EXPECT_TRUE(log.Has("ERROR Invalid Triggerable Visibility Input Type: 'Menu'!"));
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: Invalid Triggerable Visibility Input Type: 'Menu'!"));
 }
 
 TEST(PlacementFeatures, RandomizedVisibility)
@@ -258,7 +258,7 @@ TEST(PlacementFeatures, RandomizedVisibility)
     LogCapture log;
     ModelRig missing("<RandomizedVisibility/>");
     EXPECT_EQ(missing.FeatureCount(), 0);
-    EXPECT_TRUE(log.Has("ERROR PickProbabilityInPercent not specified in RandomizedVisibility element!"));
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: PickProbabilityInPercent not specified in RandomizedVisibility element!"));
     ModelRig bad("<RandomizedVisibility PickProbabilityInPercent=\"lots\"/>");
     EXPECT_EQ(bad.FeatureCount(), 0);
     EXPECT_EQ(bad.model->GetRandomizedVisibility()->GetPickProbabilityInPercent(), 100);
@@ -304,7 +304,10 @@ TEST(PlacementFeatures, ReadersCalledDirectly)
     ASSERT_EQ(document.Parse("<R><GroundPolygonShift ThresholdAltitudeAGL=\"1e999\" ShiftAltitude=\"1\"/></R>"),
               tinyxml2::XML_SUCCESS);
     GroundPolygonShiftData data;
-    EXPECT_EQ(PlacementReader::ReadGroundPolygonShift(document.RootElement()->FirstChildElement(), data), 0);
+    LogCapture log;
+    EXPECT_EQ(PlacementReader::ReadGroundPolygonShift(document.RootElement()->FirstChildElement(), data, "C:\\xml\\G.xml"),
+              0);
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\G.xml' line 1: GroundPolygonShift values '1e999' and '1' are not numbers!"));
 }
 
 }  // namespace

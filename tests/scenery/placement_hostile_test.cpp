@@ -65,8 +65,8 @@ TEST(PlacementHostile, BadPlacementsAreSkippedOneByOne)
     EXPECT_DOUBLE_EQ(rig.objects.At(0)->GetHeading(), 7.0);
     EXPECT_TRUE(log.HasPrefix("ERROR SimObject 'A': Placement Data [0]"));
     EXPECT_TRUE(log.HasPrefix("ERROR SimObject 'A': Placement Data [4]"));
-    EXPECT_TRUE(log.HasPrefix("ERROR SimObject 'NoPlacement': Placement Data [0] missing!"));
-    EXPECT_TRUE(log.HasPrefix("ERROR 'Test': A SimObject [2] has no 'Name' attribute!"));
+    EXPECT_TRUE(log.HasPrefix("ERROR 'C:\\xml\\Test.file.xml' line 1: SimObject 'NoPlacement': Placement Data [0] missing!"));
+    EXPECT_TRUE(log.HasPrefix("ERROR 'C:\\xml\\Test.file.xml' line 1: A SimObject [2] has no 'Name' attribute!"));
 }
 
 TEST(PlacementHostile, HugeAndMalformedNumbersNeverEscape)

@@ -124,8 +124,8 @@ TEST(PlacementLinks, LinksLandOnTheEntriesTheLinkedObjectGets)
         EXPECT_EQ(links.Landings(links.ClientNames()), expected);
         EXPECT_EQ(links.Landings(links.SyncNames()), expected);
         for (const std::string& warning : c.warnings) {
-            EXPECT_TRUE(links.log.Has("WARN Environmental Data Probe 'Probe': ClientList " + warning)) << warning;
-            EXPECT_TRUE(links.log.Has("WARN TriggerableAnimation: SyncStateWith " + warning)) << warning;
+            EXPECT_TRUE(links.log.Has("WARN 'C:\\xml\\Test.file.xml' line 1: Environmental Data Probe 'Probe': ClientList " + warning)) << warning;
+            EXPECT_TRUE(links.log.Has("WARN 'C:\\xml\\Test.file.xml' line 1: TriggerableAnimation: SyncStateWith " + warning)) << warning;
         }
         if (c.warnings.empty()) {
             EXPECT_FALSE(links.log.HasPrefix("WARN"));
@@ -157,8 +157,8 @@ TEST(PlacementLinks, GroupMembersLinkTheirOwnEntries)
     EXPECT_EQ(links.ClientNames(), (std::vector<std::string>{"Gate #1", "Gate #2", "Sock"}));
     EXPECT_EQ(links.Landings(links.ClientNames()), (std::vector<std::optional<double>>{1.0, 3.0, 6.0}));
     EXPECT_TRUE(links.log.Has(
-        "WARN Environmental Data Probe 'Probe': ClientList SimObject 'Gate' Placement [1] was skipped! Not linked."));
-    EXPECT_TRUE(links.log.Has("WARN Environmental Data Probe 'Probe': ClientList SimObject 'Away' is not added! Not linked."));
+        "WARN 'C:\\xml\\Test.file.xml' line 1: Environmental Data Probe 'Probe': ClientList SimObject 'Gate' Placement [1] was skipped! Not linked."));
+    EXPECT_TRUE(links.log.Has("WARN 'C:\\xml\\Test.file.xml' line 1: Environmental Data Probe 'Probe': ClientList SimObject 'Away' is not added! Not linked."));
 }
 
 struct HostileListCase {
@@ -177,28 +177,28 @@ TEST(PlacementLinks, HostileListsAreLoggedAndSkipped)
         {"missing object",
          "Ghost;Lamp",
          {"Lamp"},
-         {"WARN Environmental Data Probe 'Probe': Listed Client SimObject 'Ghost' does not exist in the XML!",
-          "WARN TriggerableAnimation: SyncStateWith SimObject 'Ghost' does not exist in the XML! Skipped."}},
+         {"WARN 'C:\\xml\\Test.file.xml' line 1: Environmental Data Probe 'Probe': Listed Client SimObject 'Ghost' does not exist in the XML!",
+          "WARN 'C:\\xml\\Test.file.xml' line 1: TriggerableAnimation: SyncStateWith SimObject 'Ghost' does not exist in the XML! Skipped."}},
         {"empty name between names",
          "Lamp;;Twin",
          {"Lamp", "Twin"},
-         {"WARN Environmental Data Probe 'Probe': ClientList has an empty name! Skipped.",
-          "WARN TriggerableAnimation: SyncStateWith has an empty name! Skipped."}},
+         {"WARN 'C:\\xml\\Test.file.xml' line 1: Environmental Data Probe 'Probe': ClientList has an empty name! Skipped.",
+          "WARN 'C:\\xml\\Test.file.xml' line 1: TriggerableAnimation: SyncStateWith has an empty name! Skipped."}},
         {"trailing separator",
          "Lamp;",
          {"Lamp"},
-         {"WARN Environmental Data Probe 'Probe': ClientList has an empty name! Skipped.",
-          "WARN TriggerableAnimation: SyncStateWith has an empty name! Skipped."}},
+         {"WARN 'C:\\xml\\Test.file.xml' line 1: Environmental Data Probe 'Probe': ClientList has an empty name! Skipped.",
+          "WARN 'C:\\xml\\Test.file.xml' line 1: TriggerableAnimation: SyncStateWith has an empty name! Skipped."}},
         {"name listed twice",
          "Lamp;Lamp",
          {"Lamp"},
-         {"WARN Environmental Data Probe 'Probe': ClientList lists 'Lamp' more than once! Skipped.",
-          "WARN TriggerableAnimation: SyncStateWith lists 'Lamp' more than once! Skipped."}},
+         {"WARN 'C:\\xml\\Test.file.xml' line 1: Environmental Data Probe 'Probe': ClientList lists 'Lamp' more than once! Skipped.",
+          "WARN 'C:\\xml\\Test.file.xml' line 1: TriggerableAnimation: SyncStateWith lists 'Lamp' more than once! Skipped."}},
         {"two objects of one name",
          "Twin",
          {"Twin"},
-         {"WARN Environmental Data Probe 'Probe': ClientList entry 'Twin' is linked already! Not linked again.",
-          "WARN TriggerableAnimation: SyncStateWith entry 'Twin' is linked already! Not linked again."}},
+         {"WARN 'C:\\xml\\Test.file.xml' line 1: Environmental Data Probe 'Probe': ClientList entry 'Twin' is linked already! Not linked again.",
+          "WARN 'C:\\xml\\Test.file.xml' line 1: TriggerableAnimation: SyncStateWith entry 'Twin' is linked already! Not linked again."}},
     };
     for (const HostileListCase& c : cases) {
         SCOPED_TRACE(c.name);

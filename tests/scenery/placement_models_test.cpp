@@ -45,7 +45,7 @@ TEST(PlacementModels, ProbeGoesToProbeListWithClients)
     EXPECT_TRUE(probe->GetModel(0)->HasFeature(FeatureEnvironmentalDataProbe));
     EXPECT_TRUE(probe->HasObjectFeature(FeatureEnvironmentalDataProbe));
     EXPECT_DOUBLE_EQ(probe->GetAltitude(), 1400.0);
-    EXPECT_TRUE(log.Has("WARN Environmental Data Probe 'Probe': Listed Client SimObject 'Ghost' does not exist in the XML!"));
+    EXPECT_TRUE(log.Has("WARN 'C:\\xml\\Test.file.xml' line 1: Environmental Data Probe 'Probe': Listed Client SimObject 'Ghost' does not exist in the XML!"));
 
     // The probe never enters the object list; the entries after it continue the request numbers.
     EXPECT_EQ(rig.objects.FindByName("Test:Probe"), nullptr);
@@ -64,7 +64,7 @@ TEST(PlacementModels, ProbeWithAglAltitudeRefused)
     EXPECT_EQ(rig.ReadBody(SimObjectXml("P", "<Model SimTitle=\"X\"><EnvironmentalDataProbe/></Model>")), 0);
     EXPECT_EQ(rig.probes.Count(), 0);
     EXPECT_EQ(rig.objects.Count(), 0);
-    EXPECT_TRUE(log.Has("ERROR Environmental Data Probe SimObject 'P' must have absolute value for altitude, not AGL! EDP "
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: Environmental Data Probe SimObject 'P' must have absolute value for altitude, not AGL! EDP "
                         "not added!"));
 }
 
@@ -126,12 +126,12 @@ TEST(PlacementModels, VdgsPairStopsAndUnits)
     EXPECT_DOUBLE_EQ(stops.at(4), 10.0);
     EXPECT_DOUBLE_EQ(stops.at(5), 10.0);
     for (int32_t code = 12; code <= 15; ++code) EXPECT_DOUBLE_EQ(stops.at(code), 20.0);
-    EXPECT_TRUE(log.Has("WARN VDGS SimObject 'V': Model 'Dock_APIS_FT' contains unit! SimTitle needs to be without "
+    EXPECT_TRUE(log.Has("WARN 'C:\\xml\\Test.file.xml' line 1: VDGS SimObject 'V': Model 'Dock_APIS_FT' contains unit! SimTitle needs to be without "
                         "units! Removing unit..."));
-    EXPECT_TRUE(log.Has("WARN [VDGS] SimObject 'V', Stop@10.000000: AcftType='B737' was already defined before! Not "
+    EXPECT_TRUE(log.Has("WARN 'C:\\xml\\Test.file.xml' line 1: [VDGS] SimObject 'V', Stop@10.000000: AcftType='B737' was already defined before! Not "
                         "using the stop for this type."));
-    EXPECT_TRUE(log.Has("WARN [VDGS] SimObject 'V', Stop@20.000000: AcftType='XYZ1' is not supported by VELK!"));
-    EXPECT_EQ(log.Count("WARN [VDGS] SimObject 'V', Stop@10.000000: AcftType='B737' was already defined before! Not "
+    EXPECT_TRUE(log.Has("WARN 'C:\\xml\\Test.file.xml' line 1: [VDGS] SimObject 'V', Stop@20.000000: AcftType='XYZ1' is not supported by VELK!"));
+    EXPECT_EQ(log.Count("WARN 'C:\\xml\\Test.file.xml' line 1: [VDGS] SimObject 'V', Stop@10.000000: AcftType='B737' was already defined before! Not "
                         "using the stop for this type."),
               1u);
 }
@@ -171,7 +171,7 @@ TEST(PlacementModels, VdgsWithoutStaticTitleAddsNothing)
     ASSERT_EQ(rig.objects.At(0)->GetModelCount(), 1);
     EXPECT_EQ(rig.objects.At(0)->GetModel(0)->GetSimTitle(), "Other");
     EXPECT_FALSE(rig.objects.At(0)->HasObjectFeature(FeatureVDGS));
-    EXPECT_TRUE(log.Has("ERROR VDGS SimObject 'V': Model 'Dock' has no StaticSimTitle Attribute defined!"));
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: VDGS SimObject 'V': Model 'Dock' has no StaticSimTitle Attribute defined!"));
 }
 
 TEST(PlacementModels, VdgsDebugObjects)
@@ -274,7 +274,7 @@ TEST(PlacementModels, VdgsDebugObjectsOffTheGlobeAreNotPlaced)
                 << object->GetName();
         }
         EXPECT_NE(rig.Find("Test:V"), nullptr);
-        EXPECT_TRUE(log.Has(std::string("ERROR VDGS debug object '") + c.refused +
+        EXPECT_TRUE(log.Has(std::string("ERROR 'C:\\xml\\Test.file.xml' line 1: VDGS debug object '") + c.refused +
                             "' would stand off the globe; not placed"));
     }
 }
@@ -363,7 +363,7 @@ TEST(PlacementModels, JetwayWithoutStaticTitle)
     EXPECT_FALSE(object->GetModel(0)->HasFeature(FeatureTriggVisibilityTextMenu));
     EXPECT_FALSE(object->HasObjectFeature(FeatureTriggVisibilityTextMenu));
     EXPECT_EQ(object->GetModel(0)->GetJetway()->GetRecord().PlacementPoints, (std::array<double, 4>{1, 2, 3, 4}));
-    EXPECT_TRUE(log.Has("INFO Jetway SimObject 'J': Model 'Jw' has no StaticSimTitle Attribute defined!"));
+    EXPECT_TRUE(log.Has("INFO 'C:\\xml\\Test.file.xml' line 1: Jetway SimObject 'J': Model 'Jw' has no StaticSimTitle Attribute defined!"));
 }
 
 TEST(PlacementModels, TimerForms)

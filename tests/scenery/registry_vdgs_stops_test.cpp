@@ -105,10 +105,10 @@ TEST(VdgsStops, FirstGroupAndFirstSingleTypeKeepTheirDistance)
     EXPECT_DOUBLE_EQ(stops.at(16), 7.0);
     EXPECT_DOUBLE_EQ(stops.at(14), 8.0);
     EXPECT_EQ(stops.count(0), 0u);
-    EXPECT_TRUE(log.Has("WARN [VDGS] SimObject 'V', Stop@9.000000: AcftType='A320' was already defined before! Not "
+    EXPECT_TRUE(log.Has("WARN 'C:\\xml\\Test.file.xml' line 1: [VDGS] SimObject 'V', Stop@9.000000: AcftType='A320' was already defined before! Not "
                         "using the stop for this type."));
-    EXPECT_TRUE(log.Has("WARN [VDGS] SimObject 'V', Stop@9.000000: AcftType='B737-800' is not supported by VELK!"));
-    EXPECT_TRUE(log.Has("WARN [VDGS] SimObject 'V', Stop@9.000000: AcftType='CRJ700' is not supported by VELK!"));
+    EXPECT_TRUE(log.Has("WARN 'C:\\xml\\Test.file.xml' line 1: [VDGS] SimObject 'V', Stop@9.000000: AcftType='B737-800' is not supported by VELK!"));
+    EXPECT_TRUE(log.Has("WARN 'C:\\xml\\Test.file.xml' line 1: [VDGS] SimObject 'V', Stop@9.000000: AcftType='CRJ700' is not supported by VELK!"));
 }
 
 TEST(VdgsStops, MetreEndingBecomesFeetWithAWarning)
@@ -120,7 +120,7 @@ TEST(VdgsStops, MetreEndingBecomesFeetWithAWarning)
     ASSERT_EQ(rig.objects.At(0)->GetModelCount(), 2);
     EXPECT_EQ(rig.objects.At(0)->GetModel(0)->GetSimTitle(), "DockBody");
     EXPECT_EQ(rig.objects.At(0)->GetModel(1)->GetSimTitle(), "Dock_FT");
-    EXPECT_TRUE(log.Has("WARN VDGS SimObject 'V': Model 'Dock_M' contains unit! SimTitle needs to be without units! "
+    EXPECT_TRUE(log.Has("WARN 'C:\\xml\\Test.file.xml' line 1: VDGS SimObject 'V': Model 'Dock_M' contains unit! SimTitle needs to be without units! "
                         "Removing unit..."));
     // Without CaptureDistance and LateralOffset the defaults stay.
     EXPECT_DOUBLE_EQ(DisplayVdgs(rig.objects)->GetApproachRange(), 100.0);

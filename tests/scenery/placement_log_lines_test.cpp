@@ -1,0 +1,294 @@
+// What the placement reader's log lines say about a file: each line about one element or attribute names
+// the file and the line, and a slip repeated all over a file is named once with a count.
+#include "tests/scenery/placement_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace placement_testing;
+
+namespace {
+
+const std::string kFile = "'C:\\xml\\Test.file.xml' ";
+
+std::vector<std::string> Warnings(const LogCapture& log)
+{
+    std::vector<std::string> warnings;
+    for (const std::string& line : log.Lines())
+        if (line.rfind("WARN ", 0) == 0) warnings.push_back(line.substr(5));
+    return warnings;
+}
+
+// A SimObject with one placement on its own line, whose extra attributes are given.
+std::string Object(const std::string& name, const std::string& placementAttributes = "")
+{
+    return "<SimObject Name=\"" + name + "\"><Placement Lat=\"1\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"" + placementAttributes +
+           "/><Model SimTitle=\"X\"/></SimObject>\n";
+}
+
+// An unknown attribute or element is named at its first place in the file; every later place of the same
+// pair (attribute of an element, element in a parent) is counted, and one line at the end of the file's
+// read says how many more and where they lie. Another pair, or the same name elsewhere, is its own.
+TEST(PlacementUnknownNames, ARepeatedSlipIsNamedOnceWithItsRepeatsCounted)
+{
+    struct Case {
+        const char* what;
+        std::string body;  // from line 2
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"once: one line", Object("A", " Pitch=\"0\""), {kFile + "line 2: unknown attribute 'Pitch' of 'Placement' is ignored!"}},
+        {"twice: the second is told at the end",
+         Object("A", " Pitch=\"0\"") + Object("B") + Object("C", " Pitch=\"1\""),
+         {kFile + "line 2: unknown attribute 'Pitch' of 'Placement' is ignored!",
+          kFile + "line 4: unknown attribute 'Pitch' of 'Placement' is ignored again!"}},
+        {"on every placement: a count and the lines of the repeats",
+         Object("A", " Pitch=\"0\"") + Object("B", " Pitch=\"0\"") + Object("C", " Pitch=\"0\"") +
+             Object("D", " Pitch=\"0\""),
+         {kFile + "line 2: unknown attribute 'Pitch' of 'Placement' is ignored!",
+          kFile + "lines 3 to 5: unknown attribute 'Pitch' of 'Placement' is ignored 3 more times!"}},
+        {"two names and the same name on another element are pairs of their own",
+         Object("A", " Pitch=\"0\" Bank=\"0\"") + Object("B", " Pitch=\"0\" Bank=\"0\"") +
+             "<SimObject Name=\"C\" Pitch=\"0\"><Placement Lat=\"1\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"/>"
+             "<Model SimTitle=\"X\"/></SimObject>\n",
+         {kFile + "line 2: unknown attribute 'Pitch' of 'Placement' is ignored!",
+          kFile + "line 2: unknown attribute 'Bank' of 'Placement' is ignored!",
+          kFile + "line 4: unknown attribute 'Pitch' of 'SimObject' is ignored!",
+          kFile + "line 3: unknown attribute 'Pitch' of 'Placement' is ignored again!",
+          kFile + "line 3: unknown attribute 'Bank' of 'Placement' is ignored again!"}},
+        {"an element: by its parent",
+         "<SimObject Name=\"A\"><Placment/><Placement Lat=\"1\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"/>\n"
+         "<Model SimTitle=\"X\"><Placment/></Model><Placment/></SimObject>\n<Placment/>\n<Placment/>\n",
+         {kFile + "line 2: unknown element 'Placment' in 'SimObject' is ignored!",
+          kFile + "line 3: unknown element 'Placment' in 'Model' is ignored!",
+          kFile + "line 4: unknown element 'Placment' in 'VELK' is ignored!",
+          kFile + "line 3: unknown element 'Placment' in 'SimObject' is ignored again!",
+          kFile + "line 5: unknown element 'Placment' in 'VELK' is ignored again!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReaderRig rig;
+        LogCapture log;
+        rig.Read("<VELK>\n" + c.body + "</VELK>");
+        EXPECT_EQ(Warnings(log), c.warnings);
+        // The count comes last: at the end of the file's read.
+        if (c.warnings.size() > 1) EXPECT_EQ(log.Lines().back(), "WARN " + c.warnings.back());
+        EXPECT_GE(rig.objects.Count(), 1);
+    }
+}
+
+// The count is per file: the next file that makes the same slip is told of it again, at its own first
+// place, and a file read after a count starts from none.
+TEST(PlacementUnknownNames, EachFileIsToldOfItsOwnSlips)
+{
+    ReaderRig rig;
+    LogCapture log;
+    const std::string text = "<VELK>\n" + Object("A", " Pitch=\"0\"") + Object("B", " Pitch=\"0\"") + "</VELK>";
+    rig.Read(text, 0, "C:\\xml\\One.xml");
+    rig.Read(text, 0, "C:\\xml\\Two.xml");
+    rig.Read("<VELK>\n\n" + Object("C", " Pitch=\"0\"") + "</VELK>", 0, "C:\\xml\\Two.xml");
+    EXPECT_EQ(Warnings(log), (std::vector<std::string>{
+                                 "'C:\\xml\\One.xml' line 2: unknown attribute 'Pitch' of 'Placement' is ignored!",
+                                 "'C:\\xml\\One.xml' line 3: unknown attribute 'Pitch' of 'Placement' is ignored again!",
+                                 "'C:\\xml\\Two.xml' line 2: unknown attribute 'Pitch' of 'Placement' is ignored!",
+                                 "'C:\\xml\\Two.xml' line 3: unknown attribute 'Pitch' of 'Placement' is ignored again!",
+                                 "'C:\\xml\\Two.xml' line 3: unknown attribute 'Pitch' of 'Placement' is ignored!",
+                             }));
+}
+
+// What XML editors add to a root (namespace declarations, a schema location) and any attribute of another
+// namespace is no slip; a name that only looks like one is.
+TEST(PlacementUnknownNames, NamespaceAttributesAreNotUnknown)
+{
+    ReaderRig rig;
+    LogCapture log;
+    rig.Read("<VELK xmlns=\"urn:velk\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+             "xsi:noNamespaceSchemaLocation=\"velk.xsd\">\n"
+             "<SimObject Name=\"A\" xsi:type=\"Cone\"><Placement Lat=\"1\" Lon=\"2\" Alt=\"0\" Hdg=\"0\" ext:pitch=\"0\"/>"
+             "<Model SimTitle=\"X\"/></SimObject>\n"
+             "<SimObject Name=\"B\" xmlnsx=\"1\"><Placement Lat=\"1\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"/>"
+             "<Model SimTitle=\"X\"/></SimObject></VELK>");
+    EXPECT_EQ(Warnings(log),
+              (std::vector<std::string>{kFile + "line 3: unknown attribute 'xmlnsx' of 'SimObject' is ignored!"}));
+    EXPECT_EQ(rig.objects.Count(), 2);
+}
+
+// A misspelt attribute of the root's TargetSim leaves the file without the simulator it names, so the
+// file is skipped: the slip is named first, and its repeats are counted before the file is given up.
+TEST(PlacementUnknownNames, ATargetSimSlipIsNamedBeforeTheFileIsSkipped)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::string skipped = "INFO 'C:\\xml\\Test.file.xml' TargetSim [] is different from current running sim "
+                                "[P3Dv5]! Ignoring entire file...";
+    const std::vector<Case> cases = {
+        {"one TargetSim", "<VELK>\n<TargetSim IDs=\"P3Dv5\"/>\n" + Object("A") + "</VELK>",
+         {"WARN " + kFile + "line 2: unknown attribute 'IDs' of 'TargetSim' is ignored!", skipped}},
+        {"two, and a slip of the root's own",
+         "<VELK Scenerypath=\"A\">\n<TargetSim IDs=\"P3Dv5\"/>\n<TargetSim IDs=\"FSX\"/>\n" + Object("A", " Pitch=\"0\"") +
+             "</VELK>",
+         {"WARN " + kFile + "line 1: unknown attribute 'Scenerypath' of 'VELK' is ignored!",
+          "WARN " + kFile + "line 2: unknown attribute 'IDs' of 'TargetSim' is ignored!",
+          "WARN " + kFile + "line 3: unknown attribute 'IDs' of 'TargetSim' is ignored again!", skipped}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReaderRig rig;
+        LogCapture log;
+        rig.Read(c.text);
+        EXPECT_EQ(log.Lines(), c.lines);
+        EXPECT_EQ(rig.objects.Count(), 0);
+    }
+}
+
+// Every line the reader writes about one element or attribute names the file and the element's line, on
+// that line or the next; the text of each line stays as it was. One small file per line.
+TEST(PlacementLogLines, EachLineAboutAnElementNamesTheFileAndTheLine)
+{
+    struct Case {
+        const char* text;  // a piece of the line
+        std::string body;  // from line 2
+        int line;          // the line it must name
+    };
+    const std::string p = "<Placement Lat=\"1\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"/>";
+    const std::string agl = "<Placement Lat=\"1\" Lon=\"2\" Alt=\"0#AGL\" Hdg=\"0\"/>";
+    // A SimObject on line 2 whose model holds the given text from line 3.
+    const auto model = [&p](const std::string& inner, const std::string& modelAttributes = " SimTitle=\"X\"") {
+        return "<SimObject Name=\"A\">" + p + "<Model" + modelAttributes + ">\n" + inner + "</Model></SimObject>";
+    };
+    const auto feature = [&model](const std::string& element) { return model(element); };
+    const std::string vdgs = " SimTitle=\"Dock\" StaticSimTitle=\"S\"";
+    const std::string stand = "<SimObject Name=\"J\">" + p + "<Model SimTitle=\"X\"/></SimObject></Stand>";
+    const std::string probe = "<SimObject Name=\"P\">" + p + "<Model SimTitle=\"Probe\">\n<EnvironmentalDataProbe ";
+    const std::vector<Case> cases = {
+        // SimObject
+        {"TargetSim specific SimObject found.", "<SimObject Name=\"A\">\n<TargetSim ID=\"P3Dv5\"/>" + p +
+                                                    "<Model SimTitle=\"X\"/></SimObject>", 3},
+        {"A model node has a misnamed 'SimTitle' attribute!", model("", " Title=\"X\""), 2},
+        {"TargetSim specific Model 'Y' found.", model("<TargetSim ID=\"P3Dv5\" SimTitle=\"Y\"/>"), 3},
+        {"has no TargetSim specific SimTitle Attribute defined!", model("<TargetSim ID=\"P3Dv5\"/>"), 3},
+        {"has no 'Name' attribute! SimObject ignored.", "<SimObject>" + p + "<Model SimTitle=\"X\"/></SimObject>", 2},
+        {"Placement Data [0] has a missing or invalid",
+         "<SimObject Name=\"A\">\n<Placement Lat=\"1\"/>" + p + "<Model SimTitle=\"X\"/></SimObject>", 3},
+        {"Placement Data [0] missing! SimObject ignored.", "<SimObject Name=\"A\"><Model SimTitle=\"X\"/></SimObject>", 2},
+        {"has text after its number!", "<SimObject Name=\"A\">\n<Placement Lat=\"1x\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"/>"
+                                       "<Model SimTitle=\"X\"/></SimObject>", 3},
+        {"ignored due to different target sim [FSX]!",
+         "<SimObject Name=\"A\"><TargetSim ID=\"FSX\"/>" + p + "<Model SimTitle=\"X\"/></SimObject>", 2},
+        {"ignored due to no target sim specific simtitle found!", model("<TargetSim ID=\"P3Dv5\"/>"), 2},
+        {"Model 'X' has an invalid Timer 'abc'!", model("", " SimTitle=\"X\" Timer=\"abc\""), 2},
+        // probe
+        {"must have absolute value for altitude, not AGL!",
+         "<SimObject Name=\"P\">" + agl + "<Model SimTitle=\"Probe\"><EnvironmentalDataProbe/></Model></SimObject>", 2},
+        {"LowVisibilityThreshold 'many' is not a number!", probe + "LowVisibilityThreshold=\"many\"/></Model></SimObject>", 3},
+        {"Listed Client SimObject 'Ghost' does not exist in the XML!",
+         probe + "ClientList=\"Ghost\"/></Model></SimObject>", 3},
+        {"ClientList has an empty name!", probe + "ClientList=\"ALL_JETWAYS;;\"/></Model></SimObject>", 3},
+        {"ClientList lists 'ALL_JETWAYS' more than once!",
+         probe + "ClientList=\"ALL_JETWAYS;ALL_JETWAYS\"/></Model></SimObject>", 3},
+        {"ClientList SimObject 'B' is not added!",
+         probe + "ClientList=\"B\"/></Model></SimObject><SimObject Name=\"B\"><TargetSim ID=\"FSX\"/>" + p +
+             "<Model SimTitle=\"X\"/></SimObject>", 3},
+        {"ClientList SimObject 'B' Placement [0] was skipped!",
+         probe + "ClientList=\"B\"/></Model></SimObject><SimObject Name=\"B\"><Placement Lat=\"x\"/>" + p +
+             "<Model SimTitle=\"X\"/></SimObject>", 3},
+        {"ClientList entry 'B' is linked already!",
+         probe + "ClientList=\"G;B\"/></Model></SimObject>" + Object("B") + "<Group Name=\"G\">" + Object("B") + "</Group>", 3},
+        // docking guidance
+        {"contains unit! SimTitle needs to be without units!",
+         model("<VDGS CaptureDistance=\"50\" LateralOffset=\"0\"/>", " SimTitle=\"Dock_M\" StaticSimTitle=\"S\""), 2},
+        {"CaptureDistance missing or not a number!", model("<VDGS LateralOffset=\"0\"/>", vdgs), 3},
+        {"LateralOffset missing or not a number! Using 0.", model("<VDGS CaptureDistance=\"50\"/>", vdgs), 3},
+        {"AcftType='XYZ1' is not supported by VELK!",
+         model("<VDGS CaptureDistance=\"50\" LateralOffset=\"0\">\n<Stop Distance=\"5\" AircraftTypes=\"XYZ1\"/></VDGS>", vdgs), 4},
+        {"AcftType='B737' was already defined before!",
+         model("<VDGS CaptureDistance=\"50\" LateralOffset=\"0\"><Stop Distance=\"5\" AircraftTypes=\"B737\"/>\n"
+               "<Stop Distance=\"6\" AircraftTypes=\"B737\"/></VDGS>", vdgs), 4},
+        {"Stop Distance 'far' is not a number!",
+         model("<VDGS CaptureDistance=\"50\" LateralOffset=\"0\">\n<Stop Distance=\"far\" AircraftTypes=\"B737\"/></VDGS>",
+               vdgs), 4},
+        {"Model 'Dock' has no StaticSimTitle Attribute defined!", model("<VDGS/>", " SimTitle=\"Dock\""), 2},
+        {"would stand off the globe; not placed",
+         "<SimObject Name=\"V\"><Placement Lat=\"47.5\" Lon=\"8.5\" Alt=\"0\" Hdg=\"90\"/><Model" + vdgs +
+             "><VDGS CaptureDistance=\"50\" LateralOffset=\"0\"><DebugTape/><Stop Distance=\"1e300\" "
+             "AircraftTypes=\"B737\"/></VDGS></Model></SimObject>", 2},
+        // jetway
+        {"MultiIndex 'first' is not a number!", model("<Jetway MultiIndex=\"first\"/>"), 3},
+        {"InitialState '1;x' is not valid!", model("<Jetway InitialState=\"1;x\"/>"), 3},
+        {"Model 'X' has no StaticSimTitle Attribute defined!", model("<Jetway/>"), 2},
+        // group, stand, zone
+        {"Group 'Name' attribute undefined!", Object("A") + "<Group>" + Object("B") + "</Group>", 3},
+        {"<Stand> AFCAD ICAO, GateName and Parking Number must be provided!",
+         "<Stand AfcadICAO=\"XVLK\" AfcadGateName=\"GATE_B\">" + stand, 2},
+        {"<Stand> AfcadGateName Attribute 'GATE B2' is not valid!",
+         "<Stand AfcadICAO=\"XVLK\" AfcadGateName=\"GATE B2\" AfcadParkingNumber=\"31\">" + stand, 2},
+        {"<Stand> AfcadParkingNumber Attribute 'A1' is not a number!",
+         "<Stand AfcadICAO=\"XVLK\" AfcadGateName=\"GATE_B\" AfcadParkingNumber=\"A1\">" + stand, 2},
+        {"<Stand> 'XVLK, GATE_B, A1' contains invalid data! Stand is not added.",
+         "<Stand AfcadICAO=\"XVLK\" AfcadGateName=\"GATE_B\" AfcadParkingNumber=\"A1\">" + stand, 2},
+        {"<Stand> CustomDesignator Attribute invalid format 'B31'.",
+         "<Stand AfcadICAO=\"XVLK\" AfcadGateName=\"GATE_B\" AfcadParkingNumber=\"31\" CustomDesignator=\"B31\">" +
+             stand, 2},
+        {"SimBubbleUpdateProtectionZone needs a valid Lat and Lon!", "<SimBubbleUpdateProtectionZone Lat=\"1\"/>", 2},
+        // feature elements
+        {"ConditionalVisibility with Condition elements has no LogicExpression!",
+         feature("<ConditionalVisibility><Condition Variable=\"MonthOfYear\" ID=\"m\" Value=\"JAN\"/>"
+                 "</ConditionalVisibility>"), 3},
+        {"ThresholdAltitudeAGL and/or ShiftAltitude not specified", feature("<GroundPolygonShift ShiftAltitude=\"1\"/>"), 3},
+        {"GroundPolygonShift values 'a' and '1' are not numbers!",
+         feature("<GroundPolygonShift ThresholdAltitudeAGL=\"a\" ShiftAltitude=\"1\"/>"), 3},
+        {"Invalid Conditional Rotation Driver Variable: 'Heading'!", feature("<VariableDrivenRotation Variable=\"Heading\"/>"), 3},
+        {"Invalid Controlled Animation Input Type: 'Radio'!", feature("<ControllableAnimation Input=\"Radio\"/>"), 3},
+        {"Invalid KeyframeData '1;2' in ControllableAnimation element!",
+         feature("<ControllableAnimation Input=\"TextMenu\" KeyframeData=\"1;2\"/>"), 3},
+        {"Invalid Triggerable Animation Input Type: 'Radio'!", feature("<TriggerableAnimation Input=\"Radio\"/>"), 3},
+        {"StartKF needs numeric EndKF and Duration!",
+         feature("<TriggerableAnimation Input=\"TextMenu\" Action=\"Open\" StartKF=\"0\"/>"), 3},
+        {"SyncStateWith SimObject 'Ghost' does not exist in the XML!",
+         feature("<TriggerableAnimation Input=\"TextMenu\" Action=\"Open\" SyncStateWith=\"Ghost\"/>"), 3},
+        {"SyncStateWith 'B' is not supported in a Group element!",
+         "<Group Name=\"G\">" + Object("B") + "<TriggerableAnimation Input=\"TextMenu\" Action=\"Open\" "
+                                              "SyncStateWith=\"B\"/></Group>", 3},
+        {"Sound needs FileName, MinDistance and MaxDistance!",
+         feature("<TriggerableAnimation Input=\"TextMenu\" Action=\"Open\">\n<Sound FileName=\"a.wav\"/>"
+                 "</TriggerableAnimation>"), 4},
+        {"Sound 'd.wav' skipped, an animation keeps at most three sounds!",
+         feature("<TriggerableAnimation Input=\"TextMenu\" Action=\"Open\">"
+                 "<Sound FileName=\"a.wav\" MinDistance=\"1\" MaxDistance=\"9\"/>"
+                 "<Sound FileName=\"b.wav\" MinDistance=\"1\" MaxDistance=\"9\"/>"
+                 "<Sound FileName=\"c.wav\" MinDistance=\"1\" MaxDistance=\"9\"/>\n"
+                 "<Sound FileName=\"d.wav\" MinDistance=\"1\" MaxDistance=\"9\"/></TriggerableAnimation>"), 4},
+        {"Invalid RadioTX Activation '3'!", feature("<TriggerableVisibility Input=\"RadioTX\" Activation=\"3\"/>"), 3},
+        {"Invalid RadioTX TimeParam 'x;5'!",
+         feature("<TriggerableVisibility Input=\"RadioTX\" Activation=\"3;122.8\" TimeParam=\"x;5\"/>"), 3},
+        {"Invalid Triggerable Visibility Input Type: 'Menu'!", feature("<TriggerableVisibility Input=\"Menu\"/>"), 3},
+        {"PickProbabilityInPercent not specified in RandomizedVisibility element!", feature("<RandomizedVisibility/>"), 3},
+        {"PickProbabilityInPercent 'often' is not a valid percentage!",
+         feature("<RandomizedVisibility PickProbabilityInPercent=\"often\"/>"), 3},
+        // the names the reader does not know
+        {"unknown attribute 'Pitch' of 'Placement'", Object("A", " Pitch=\"0\""), 2},
+        {"unknown element 'Placment' in 'SimObject'", "<SimObject Name=\"A\">\n<Placment/>" + p + "</SimObject>", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ReaderRig rig;
+        rig.state.debugMode = true;
+        LogCapture log;
+        rig.Read("<VELK>\n" + c.body + "\n</VELK>");
+        const std::vector<std::string> lines = log.Lines();
+        size_t at = 0;
+        while (at < lines.size() && lines[at].find(c.text) == std::string::npos) ++at;
+        ASSERT_LT(at, lines.size()) << "no line says it";
+        const std::string place = kFile + "line " + std::to_string(c.line) + ": ";
+        const bool named = lines[at].find(place) != std::string::npos ||
+                           (at + 1 < lines.size() && lines[at + 1].find(place) != std::string::npos);
+        EXPECT_TRUE(named) << lines[at];
+    }
+}
+
+}  // namespace
