@@ -82,6 +82,32 @@ TEST(StandAirports, TheSearchFindsEveryNeighbourWithinTheRadius)
                                       site("XBBB", 48.003, 11.0)},
          {{0, {"XAAA", "XBBB"}}, {2, {"XBBB", "XZZZ"}}}},
         {"none at all", {}, {}},
+        // The radius (5 km): 4.9 km to the north and at 60 degrees to the east is near, 5.1 km beyond it.
+        {"4.9 km north is near, 5.1 km farther north is not",
+         {site("XAAA", 48.0, 11.0), site("XBBB", 48.04402, 11.0), site("XCCC", 48.08984, 11.0)},
+         {{0, {"XBBB"}}, {1, {"XAAA"}}}},
+        {"4.9 km east at 60 degrees is near, 5.1 km farther east is not",
+         {site("XAAA", 60.0, 11.0), site("XBBB", 60.0, 11.08804), site("XCCC", 60.0, 11.17967)},
+         {{0, {"XBBB"}}, {1, {"XAAA"}}}},
+        {"a shared code 4.9 km away keeps a stand off the list, 5.1 km away does not",
+         {site("XAAA", 48.0, 11.0), site("XAAA", 48.04402, 11.0), site("XBBB", 47.991, 11.0),
+          site("XCCC", 50.0, 11.0), site("XCCC", 50.04582, 11.0), site("XDDD", 49.991, 11.0)},
+         {{2, {"XAAA"}}, {3, {"XDDD"}}, {5, {"XCCC"}}}},
+        // 180 degrees east is 180 degrees west: the stands either side of it are neighbours.
+        {"a code shared across 180 degrees",
+         {site("XAAA", 10.0, 179.99), site("XAAA", 10.0, -179.99), site("XBBB", 10.01, -179.99)},
+         {{2, {"XAAA"}}}},
+        {"a stray across 180 degrees names the codes on the other side",
+         {site("XCCC", -30.0, 179.999), site("XDDD", -30.0, -179.995), site("XEEE", 0.0, 180.0),
+          site("XFFF", 0.0, -180.0)},
+         {{0, {"XDDD"}}, {1, {"XCCC"}}, {2, {"XFFF"}}, {3, {"XEEE"}}}},
+        // Near a pole every longitude is near: 0.01 degrees from the pole, 0 and 180 are 2.2 km apart.
+        {"a code shared across the north pole",
+         {site("XAAA", 89.99, 0.0), site("XAAA", 89.99, 180.0), site("XBBB", 89.995, 90.0)},
+         {{2, {"XAAA"}}}},
+        {"strays around the south pole, one of them on it",
+         {site("XCCC", -89.98, 10.0), site("XDDD", -89.98, -170.0), site("XEEE", -90.0, 45.0)},
+         {{0, {"XDDD", "XEEE"}}, {1, {"XCCC", "XEEE"}}, {2, {"XCCC", "XDDD"}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
