@@ -104,7 +104,8 @@ public:
     {
         const Point& p = points_[a];
         const Point& q = points_[b];
-        const double squareM = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]);
+        const double squareM =
+            (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]);
         if (squareM > farSqM_) return false;
         if (squareM < nearSqM_) return true;
         return GeoMath::HaversineDistance(sites_[a].latitudeDeg, sites_[a].longitudeDeg, sites_[b].latitudeDeg,
@@ -147,7 +148,8 @@ std::vector<uint32_t> NameRanks(const std::vector<std::string_view>& codes)
     std::vector<std::pair<uint64_t, uint32_t>> keys(codes.size());
     for (uint32_t code = 0; code < codes.size(); ++code) {
         uint64_t key = 0;
-        for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < codes[code].size() ? static_cast<unsigned char>(codes[code][i]) : 0u);
+        const std::string_view name = codes[code];
+        for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
         keys[code] = {key, code};
     }
     std::sort(keys.begin(), keys.end(), [&codes](const auto& a, const auto& b) {
@@ -189,7 +191,10 @@ struct StandIndex {
     }
 
     // The stands of one cell.
-    Range Cell(uint64_t cell) const { return std::equal_range(byCell.cbegin(), byCell.cend(), Entry{cell, 0, 0}, ByCell); }
+    Range Cell(uint64_t cell) const
+    {
+        return std::equal_range(byCell.cbegin(), byCell.cend(), Entry{cell, 0, 0}, ByCell);
+    }
 
     // The stands of one code in one cell.
     Range CodeInCell(uint32_t code, uint64_t cell) const

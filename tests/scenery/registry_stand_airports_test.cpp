@@ -183,17 +183,17 @@ TEST(StandAirports, TheSearchFindsWhatComparingEveryPairFinds)
     const std::vector<Place> places = {{48.0, 11.0, 0.15}, {0.0, 180.0, 0.15}, {89.9, 0.0, 0.1}, {-89.9, 0.0, 0.1}};
     const std::vector<std::string> codes = {"XAAA", "XAAA", "XAAA", "XAAA", "XBBB", "XBBB", "XCCC",
                                             "XDDD", "XEEE", "XFFF", "XGGG", "XHHH", "XIII"};
-    std::mt19937 random(36);
+    std::mt19937 generator(36);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     std::vector<StandSite> sites;
     for (const Place& place : places) {
         for (int i = 0; i < 300; ++i) {
-            const double latitudeDeg = std::clamp(place.latitudeDeg + place.spreadDeg * unit(random), -90.0, 90.0);
+            const double latitudeDeg = std::clamp(place.latitudeDeg + place.spreadDeg * unit(generator), -90.0, 90.0);
             // At a pole every longitude is near, and the spread in longitude widens towards it.
             const double spreadDeg = std::fabs(latitudeDeg) > 89.0 ? 180.0 : place.spreadDeg * 1.5;
-            double longitudeDeg = place.longitudeDeg + spreadDeg * unit(random);
+            double longitudeDeg = place.longitudeDeg + spreadDeg * unit(generator);
             if (longitudeDeg > 180.0) longitudeDeg -= 360.0;
-            const std::string& code = codes[static_cast<size_t>(random() % codes.size())];
+            const std::string& code = codes[static_cast<size_t>(generator() % codes.size())];
             sites.push_back(StandSite{code, "", latitudeDeg, longitudeDeg, 0, 0});
         }
     }
