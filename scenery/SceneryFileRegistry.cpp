@@ -246,6 +246,7 @@ void SceneryFileRegistry::WarnStrayStandAirports()
         const StandSite& site = sites[stray.site];
         std::string codes;
         for (const std::string& code : stray.codes) codes += (codes.empty() ? "'" : ", '") + code + "'";
+        if (stray.moreCodes) codes += " and more";
         log_.warn("'%s' line %d: Stand '%s' of AfcadICAO '%s' has only stands of other airports within %.0f km (%s)! "
                   "Is its AfcadICAO mistyped?",
                   reader_.GetStandFiles()[static_cast<size_t>(site.file)].c_str(), site.line, site.name.c_str(),
