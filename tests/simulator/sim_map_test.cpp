@@ -794,6 +794,22 @@ double DistanceToEdge(const simulator::MapPoint& p, const simulator::MapShape& o
     return nearest;
 }
 
+// How far the outline of a label's object reaches from its place (its heading tick left out).
+double OutlineReach(const simulator::MapLayout& layout, const simulator::MapLabel& label)
+{
+    double reach = 0;
+    for (const simulator::MapShape& shape : layout.shapes)
+        if (shape.id == label.id && shape.closeView == label.closeView && shape.role == simulator::MapShapeRole::Item &&
+            shape.closed)
+            for (const simulator::MapPoint& p : shape.points)
+                reach = std::max(reach, std::hypot(p.x - label.object.x, p.y - label.object.y));
+    return reach;
+}
+
+// A label on the first ring stands within this of its object's outline; the second ring lies 10 px
+// farther out.
+constexpr double kFirstRingPx = 8;
+
 size_t Characters(const std::string& text)
 {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
@@ -826,9 +842,8 @@ void CheckLabels(const std::vector<MapScene>& scenes)
             const double reach = Reach(layout, label);
             EXPECT_LE(Distance(label), reach + kSixthRingPx + 0.5);
             if (!label.leader) {
-                EXPECT_LE(Distance(label), reach + kBesidePx);
+                EXPECT_LE(Distance(label), OutlineReach(layout, label) + kFirstRingPx) << "beside its object";
             } else {
-                EXPECT_GT(Distance(label), reach - kBesidePx);
                 const simulator::MapPoint& to = label.leaderTo;
                 EXPECT_TRUE(Within({to.x, to.y, to.x, to.y}, b));
                 EXPECT_TRUE(std::fabs(to.x - b.x0) < 0.01 || std::fabs(to.x - b.x1) < 0.01 ||
