@@ -386,7 +386,10 @@ public:
     }
 
 private:
-    static int Clamp(double cell, int count) { return static_cast<int>(std::clamp(cell, 0.0, count - 1.0)); }
+    static int Clamp(double cell, int count)
+    {
+        return cell >= 0 ? static_cast<int>(std::min(cell, count - 1.0)) : 0;  // (no number: the first)
+    }
 
     void Mark(double x, double y)
     {
@@ -411,12 +414,17 @@ class NearbyItems {
 public:
     explicit NearbyItems(double cellM) : cellM_(cellM) {}
 
-    void Add(size_t slot, const Local& p) { cells_[Key(Cell(p.eastM), Cell(p.northM))].push_back(slot); }
+    void Add(size_t slot, const Local& p)
+    {
+        if (Usable(p)) cells_[Key(Cell(p.eastM), Cell(p.northM))].push_back(slot);
+    }
 
-    // Calls visit(slot) for every item noted within the cell side of p (and some farther ones).
+    // Calls visit(slot) for every item noted within the cell side of p (and some farther ones); none for a
+    // place that is no number.
     template <class F>
     void Near(const Local& p, F&& visit) const
     {
+        if (!Usable(p)) return;
         const int64_t e = Cell(p.eastM), n = Cell(p.northM);
         for (int64_t de = -1; de <= 1; ++de)
             for (int64_t dn = -1; dn <= 1; ++dn) {
@@ -427,6 +435,11 @@ public:
     }
 
 private:
+    // (Far beyond any drawn place, a cell number could not be held.)
+    bool Usable(const Local& p) const
+    {
+        return std::fabs(p.eastM / cellM_) < 1e15 && std::fabs(p.northM / cellM_) < 1e15;
+    }
     int64_t Cell(double m) const { return static_cast<int64_t>(std::floor(m / cellM_)); }
     static uint64_t Key(int64_t e, int64_t n)
     {
