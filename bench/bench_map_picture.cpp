@@ -18,8 +18,9 @@ using simulator::MapScene;
 
 constexpr double kEarthRadiusM = 6378137.0;
 constexpr double kLat = 48.1, kLon = 11.5;
-// The stands fill a disc of this radius around the user aircraft's stand, which stands at its centre.
-constexpr double kWorldRadiusM = 380;
+// The stands fill a disc of this radius around the user aircraft's stand, which stands at its centre; what
+// a stand holds lies within 35 m of its aircraft, so everything lies within 400 m of the user aircraft.
+constexpr double kWorldRadiusM = 365;
 
 MapItem Item(simulator::ObjectId id, std::string title, MapKind kind, double eastM, double northM, double headingDeg)
 {
@@ -40,7 +41,8 @@ MapItem Item(simulator::ObjectId id, std::string title, MapKind kind, double eas
 MapScene Pier(int objects)
 {
     const int stands = objects / 8;
-    const double spacingM = std::sqrt(std::numbers::pi * kWorldRadiusM * kWorldRadiusM / stands);
+    // (A little closer than the disc's area would give each, so that the disc holds them all.)
+    const double spacingM = 0.95 * std::sqrt(std::numbers::pi * kWorldRadiusM * kWorldRadiusM / stands);
     const int half = static_cast<int>(std::ceil(kWorldRadiusM / spacingM)) + 1;
     std::vector<std::pair<double, double>> places{{0, 0}};
     for (int r = 1; r <= half && static_cast<int>(places.size()) < stands; ++r)
