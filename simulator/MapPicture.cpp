@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <numbers>
 #include <fstream>
 #include <optional>
+#include <unordered_map>
 
 namespace simulator {
 
@@ -43,17 +45,25 @@ constexpr double kJoinPartM = 80;
 // and kLabelHaloPx beyond its ends, its white halo included.
 constexpr double kLabelLineH = 14, kLabelCharW = 7, kShowsCharW = 7.5;
 constexpr double kLabelAscentPx = 11, kLabelDescentPx = 4, kLabelHaloPx = 1;
-// Where a label is tried: on rings around its object, the first kLabelGapPx beyond the object's shape,
-// each next one kLabelRingPx further out, kLabelRings of them; on each ring in the directions below.
-// Beyond them a label on the main map goes to the key beside the map.
-constexpr double kLabelGapPx = 4, kLabelRingPx = 10;
-constexpr int kLabelRings = 20;
+// Where a label is tried: on six rings around its object, the first kLabelGapPx beyond the object's
+// shape, the others kLabelRingsPx beyond the first: close together near the object, where most labels
+// find room, wider apart farther out; on each ring in the directions below. Beyond them a label on the
+// main map goes to the key beside the map.
+constexpr double kLabelGapPx = 4;
+constexpr double kLabelRingsPx[] = {0, 10, 20, 35, 60, 100};
+// The side of the cells by which a view notes what its labels keep clear of, and of the squares it marks
+// where it holds something.
+constexpr double kCellPx = 16, kMarkPx = 2;
+// The sides of the polygon a round marker is noted as (within a hundredth of its radius).
+constexpr int kRoundSides = 24;
 // How many rings further out than its first free place a label looks for one clear of the leaders.
 constexpr int kTidyRings = 2;
 // The directions, in degrees clockwise from the right (y grows downwards), in the order they are tried:
-// right, left, above, below, the four diagonals, then those between.
-constexpr double kLabelDirections[] = {0,     180,  -90,   90,    -45,  45,    -135, 135,
-                                       -22.5, 22.5, -157.5, 157.5, -67.5, 67.5, -112.5, 112.5};
+// right, left, above, below, the four diagonals, those between, then those between these.
+constexpr double kLabelDirections[] = {0,      180,    -90,    90,     -45,    45,     -135,   135,
+                                       -22.5,  22.5,   -157.5, 157.5,  -67.5,  67.5,   -112.5, 112.5,
+                                       11.25,  191.25, -78.75, 101.25, -33.75, 56.25,  -123.75, 146.25,
+                                       -11.25, 33.75,  -146.25, 168.75, -56.25, 78.75, -101.25, 123.75};
 // A door's name in the close view: its font's character width and its box around the baseline.
 constexpr double kDoorNameCharW = 6, kDoorNameAscentPx = 9, kDoorNameDescentPx = 3;
 // The height of the legend beside the map (its ten lines), where the key starts below it.
@@ -124,6 +134,19 @@ size_t Characters(const std::string& text)
     size_t n = 0;
     for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return n;
+}
+
+// A text of characters charW pixels wide cut, at a character boundary and marked "...", to fit widthPx.
+std::string FitText(const std::string& text, double charW, double widthPx)
+{
+    const double fits = std::floor(widthPx / charW);
+    if (static_cast<double>(Characters(text)) <= fits) return text;
+    const size_t keep = fits > 3 ? static_cast<size_t>(fits) - 3 : 0;
+    size_t cut = 0;
+    for (size_t kept = 0; cut < text.size(); ++cut) {
+        if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80 && kept++ == keep) break;
+    }
+    return text.substr(0, cut) + (fits >= 3 ? "..." : "");
 }
 
 // A place in local metres: east and north of the projection's centre.
@@ -212,7 +235,10 @@ bool ShapeMeetsBox(const MapShape& shape, const MapBox& box)
 {
     const std::vector<MapPoint>& points = shape.points;
     if (points.empty()) return false;
-    if (points.size() == 1) return SegmentMeetsBox(points[0], points[0], box);
+    // (A corner within the box settles it at once.)
+    for (const MapPoint& p : points)
+        if (p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1) return true;
+    if (points.size() == 1) return false;
     const size_t edges = shape.closed ? points.size() : points.size() - 1;
     for (size_t i = 0; i < edges; ++i)
         if (SegmentMeetsBox(points[i], points[(i + 1) % points.size()], box)) return true;
@@ -229,6 +255,213 @@ MapBox BoundsOf(const std::vector<MapPoint>& points)
         box.y1 = std::max(box.y1, p.y);
     }
     return box;
+}
+
+// What a view's labels keep clear of (shapes, labels, leaders), each noted by its index in the square
+// cells of the view that its bounds touch, so that a place is tested only against what lies in its own
+// cells. Nothing beyond the view is noted: no label is placed there.
+class Cells {
+public:
+    void Reset(const MapBox& bounds)
+    {
+        bounds_ = bounds;
+        columns_ = std::max(1, static_cast<int>(std::ceil((bounds.x1 - bounds.x0) / kCellPx)));
+        rows_ = std::max(1, static_cast<int>(std::ceil((bounds.y1 - bounds.y0) / kCellPx)));
+        cells_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), {});
+        seen_.clear();
+        stamp_ = 0;
+    }
+
+    void Add(size_t index, const MapBox& box)
+    {
+        if (seen_.size() <= index) seen_.resize(index + 1, 0);
+        int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+        if (!Range(box, c0, c1, r0, r1)) return;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) cells_[Cell(c, r)].push_back(index);
+    }
+
+    // Calls visit(index) once for each thing noted in a cell the box touches, until visit returns false.
+    template <class F>
+    void Visit(const MapBox& box, F&& visit)
+    {
+        int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+        if (!Range(box, c0, c1, r0, r1)) return;
+        ++stamp_;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                for (const size_t index : cells_[Cell(c, r)]) {
+                    if (seen_[index] == stamp_) continue;
+                    seen_[index] = stamp_;
+                    if (!visit(index)) return;
+                }
+    }
+
+private:
+    size_t Cell(int c, int r) const { return static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c); }
+
+    // The cells a box touches; false when it lies beyond the view (or has no place).
+    bool Range(const MapBox& box, int& c0, int& c1, int& r0, int& r1) const
+    {
+        if (!(box.x1 >= bounds_.x0 && box.x0 <= bounds_.x1 && box.y1 >= bounds_.y0 && box.y0 <= bounds_.y1))
+            return false;
+        auto cell = [](double offsetPx, int count) {
+            return std::clamp(static_cast<int>(std::floor(std::max(0.0, offsetPx) / kCellPx)), 0, count - 1);
+        };
+        c0 = cell(box.x0 - bounds_.x0, columns_);
+        c1 = cell(std::min(box.x1, bounds_.x1) - bounds_.x0, columns_);
+        r0 = cell(box.y0 - bounds_.y0, rows_);
+        r1 = cell(std::min(box.y1, bounds_.y1) - bounds_.y0, rows_);
+        return true;
+    }
+
+    MapBox bounds_;
+    int columns_ = 1, rows_ = 1;
+    std::vector<std::vector<size_t>> cells_;
+    std::vector<uint32_t> seen_;  // by index: the stamp of the last visit that met it
+    uint32_t stamp_ = 0;
+};
+
+// Where a view holds something its labels keep clear of, by squares of kMarkPx: a square is marked when
+// a point on a shape's edge or the inside of a label lies in it. A place that holds a marked square whole
+// meets something for sure: in a crowded view most places are refused by this alone, without the exact
+// tests.
+class Marks {
+public:
+    void Reset(const MapBox& bounds)
+    {
+        bounds_ = bounds;
+        columns_ = std::max(1, static_cast<int>(std::ceil((bounds.x1 - bounds.x0) / kMarkPx)));
+        rows_ = std::max(1, static_cast<int>(std::ceil((bounds.y1 - bounds.y0) / kMarkPx)));
+        words_ = (static_cast<size_t>(columns_) + 63) / 64;
+        bits_.assign(static_cast<size_t>(rows_) * words_, 0);
+    }
+
+    // Marks the squares of points along a shape's edges, no farther apart than a square's side.
+    void MarkShape(const std::vector<MapPoint>& points, bool closed)
+    {
+        if (points.empty()) return;
+        const size_t edges = points.size() == 1 ? 1 : closed ? points.size() : points.size() - 1;
+        for (size_t i = 0; i < edges; ++i) {
+            const MapPoint& a = points[i];
+            const MapPoint& b = points[(i + 1) % points.size()];
+            const double steps = std::min(1e4, std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kMarkPx));
+            for (double k = 0; k <= steps; ++k) {
+                const double t = steps > 0 ? k / steps : 0;
+                Mark(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+            }
+        }
+    }
+
+    // Marks the squares whose inside meets the inside of the box.
+    void MarkInside(const MapBox& box)
+    {
+        const int c0 = Clamp(std::floor((box.x0 - bounds_.x0) / kMarkPx), columns_);
+        const int c1 = Clamp(std::ceil((box.x1 - bounds_.x0) / kMarkPx) - 1, columns_);
+        const int r0 = Clamp(std::floor((box.y0 - bounds_.y0) / kMarkPx), rows_);
+        const int r1 = Clamp(std::ceil((box.y1 - bounds_.y0) / kMarkPx) - 1, rows_);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) Set(c, r);
+    }
+
+    // Whether a square that lies whole within the box is marked.
+    bool HoldsMark(const MapBox& box) const
+    {
+        // (A hair inside, so that rounding never counts a square the box only touches.)
+        const double c0 = std::ceil((box.x0 - bounds_.x0) / kMarkPx + 1e-9);
+        const double c1 = std::floor((box.x1 - bounds_.x0) / kMarkPx - 1e-9) - 1;
+        const double r0 = std::ceil((box.y0 - bounds_.y0) / kMarkPx + 1e-9);
+        const double r1 = std::floor((box.y1 - bounds_.y0) / kMarkPx - 1e-9) - 1;
+        if (!(c0 <= c1 && r0 <= r1 && c0 >= 0 && r0 >= 0 && c1 < columns_ && r1 < rows_)) return false;
+        const size_t first = static_cast<size_t>(c0), last = static_cast<size_t>(c1);
+        for (size_t r = static_cast<size_t>(r0); r <= static_cast<size_t>(r1); ++r) {
+            const uint64_t* row = &bits_[r * words_];
+            for (size_t w = first / 64; w <= last / 64; ++w) {
+                uint64_t mask = ~uint64_t{0};
+                if (w == first / 64) mask &= ~uint64_t{0} << (first % 64);
+                if (w == last / 64 && last % 64 != 63) mask &= (uint64_t{1} << (last % 64 + 1)) - 1;
+                if (row[w] & mask) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static int Clamp(double cell, int count)
+    {
+        return cell >= 0 ? static_cast<int>(std::min(cell, count - 1.0)) : 0;  // (no number: the first)
+    }
+
+    void Mark(double x, double y)
+    {
+        if (!(x >= bounds_.x0 && x <= bounds_.x1 && y >= bounds_.y0 && y <= bounds_.y1)) return;
+        Set(Clamp(std::floor((x - bounds_.x0) / kMarkPx), columns_), Clamp(std::floor((y - bounds_.y0) / kMarkPx), rows_));
+    }
+
+    void Set(int c, int r)
+    {
+        bits_[static_cast<size_t>(r) * words_ + static_cast<size_t>(c) / 64] |= uint64_t{1} << (c % 64);
+    }
+
+    MapBox bounds_;
+    int columns_ = 1, rows_ = 1;
+    size_t words_ = 1;
+    std::vector<uint64_t> bits_;
+};
+
+// Drawn items by their places in local metres, in square cells of a given side: what stands within that
+// side of a place is found in the nine cells around it.
+class NearbyItems {
+public:
+    explicit NearbyItems(double cellM) : cellM_(cellM) {}
+
+    void Add(size_t slot, const Local& p)
+    {
+        if (Usable(p)) cells_[Key(Cell(p.eastM), Cell(p.northM))].push_back(slot);
+    }
+
+    // Calls visit(slot) for every item noted within the cell side of p (and some farther ones); none for a
+    // place that is no number.
+    template <class F>
+    void Near(const Local& p, F&& visit) const
+    {
+        if (!Usable(p)) return;
+        const int64_t e = Cell(p.eastM), n = Cell(p.northM);
+        for (int64_t de = -1; de <= 1; ++de)
+            for (int64_t dn = -1; dn <= 1; ++dn) {
+                const auto found = cells_.find(Key(e + de, n + dn));
+                if (found != cells_.end())
+                    for (const size_t slot : found->second) visit(slot);
+            }
+    }
+
+private:
+    // (Far beyond any drawn place, a cell number could not be held.)
+    bool Usable(const Local& p) const
+    {
+        return std::fabs(p.eastM / cellM_) < 1e15 && std::fabs(p.northM / cellM_) < 1e15;
+    }
+    int64_t Cell(double m) const { return static_cast<int64_t>(std::floor(m / cellM_)); }
+    static uint64_t Key(int64_t e, int64_t n)
+    {
+        return (static_cast<uint64_t>(e) << 32) ^ (static_cast<uint64_t>(n) & 0xFFFFFFFFu);
+    }
+
+    double cellM_;
+    std::unordered_map<uint64_t, std::vector<size_t>> cells_;
+};
+
+// Where the segment from a to b first meets the segment from c to d, as a fraction of the way from a to b;
+// nullopt when they do not meet (or run parallel).
+std::optional<double> Crossing(const MapPoint& a, const MapPoint& b, const MapPoint& c, const MapPoint& d)
+{
+    const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+    const double denominator = rx * sy - ry * sx;
+    if (std::fabs(denominator) < 1e-12) return std::nullopt;
+    const double qx = c.x - a.x, qy = c.y - a.y;
+    const double t = (qx * sy - qy * sx) / denominator, u = (qx * ry - qy * rx) / denominator;
+    if (t < 0 || t > 1 || u < 0 || u > 1) return std::nullopt;
+    return t;
 }
 
 // How local metres land on the picture: pixels per metre, the place at the view's centre and that centre
@@ -324,25 +557,33 @@ private:
         JoinParts();
     }
 
-    // Each jetway part to the nearest jetway whose title begins its own.
+    // Each jetway part to the nearest jetway whose title begins its own (of two as near, the first drawn).
+    // Notes the jetways and their parts by their places for the doors they serve.
     void JoinParts()
     {
+        NearbyItems jetways(kJoinPartM);
+        std::vector<std::string> titles(drawn_.size());  // of the jetways, without regard to case
+        for (size_t b = 0; b < drawn_.size(); ++b) {
+            const MapItem& item = scene_.items[drawn_[b]];
+            if (item.kind == MapKind::Jetway || item.kind == MapKind::JetwayPart) jetwayPlaces_.Add(b, places_[b]);
+            if (item.kind != MapKind::Jetway || item.title.empty()) continue;
+            titles[b] = Lower(item.title);
+            jetways.Add(b, places_[b]);
+        }
         for (size_t a = 0; a < drawn_.size(); ++a) {
             const MapItem& part = scene_.items[drawn_[a]];
             if (part.kind != MapKind::JetwayPart) continue;
             const std::string partTitle = Lower(part.title);
             double best = kJoinPartM;
             std::optional<size_t> found;
-            for (size_t b = 0; b < drawn_.size(); ++b) {
-                const MapItem& jetway = scene_.items[drawn_[b]];
-                if (jetway.kind != MapKind::Jetway || jetway.title.empty()) continue;
-                if (partTitle.rfind(Lower(jetway.title), 0) != 0) continue;
+            jetways.Near(places_[a], [&](size_t b) {
+                if (partTitle.rfind(titles[b], 0) != 0) return;
                 const double d = std::hypot(places_[a].eastM - places_[b].eastM, places_[a].northM - places_[b].northM);
-                if (d <= best && (!found || d < best)) {
+                if (d <= best && (!found || d < best || (d == best && b < *found))) {
                     best = d;
                     found = b;
                 }
-            }
+            });
             if (found) joins_.emplace_back(a, *found);
         }
     }
@@ -379,40 +620,62 @@ private:
             return kind == MapKind::UserAircraft || kind == MapKind::AiAircraft;
         };
         closeView_ = close;
+        const MapBox bounds = close ? MapBox{kMapW + 12, kHeaderH + 28, kMapW + 12 + kClosePx, kHeaderH + 28 + kClosePx}
+                                    : MapBox{0, kHeaderH, kMapW, kHeaderH + kMapH};
         shapes_.clear();
         shapeBounds_.clear();
         labels_.clear();
         leaders_.clear();
+        for (Cells* cells : {&shapeCells_, &labelCells_, &leaderCells_}) cells->Reset(bounds);
+        marks_.Reset(bounds);
         // No label hides the scale bar or the north arrow.
         AddShape({}, MapShapeRole::Scale, Corners(ScaleBarBox(view, close)), true);
         if (!close) AddShape({}, MapShapeRole::Scale, Corners(kNorthArrowBox), true);
         leaderLayer_.clear();
         labelLayer_.clear();
-        std::vector<std::pair<size_t, double>> reaches;  // (slot, reach in pixels) of the items drawn
+        std::vector<Drawn> reaches;  // of the items drawn
         for (bool aircraft : {true, false}) {
             if (!aircraft)
                 for (const auto& [part, jetway] : joins_)
                     if (within(part) || within(jetway)) Join(view, part, jetway);
             for (size_t slot = 0; slot < drawn_.size(); ++slot)
-                if (isAircraft(slot) == aircraft && within(slot))
-                    reaches.emplace_back(slot, Item(view, scene_.items[drawn_[slot]], slot, close));
+                if (isAircraft(slot) == aircraft && within(slot)) {
+                    const size_t first = shapes_.size();
+                    const double reachPx = Item(view, scene_.items[drawn_[slot]], slot, close);
+                    // Its outline: the first closed shape it drew.
+                    std::optional<size_t> outline;
+                    for (size_t i = first; i < shapes_.size() && !outline; ++i)
+                        if (shapes_[i].closed) outline = i;
+                    reaches.push_back({slot, reachPx, outline});
+                }
         }
         for (size_t slot = 0; slot < drawn_.size(); ++slot)
-            if (isAircraft(slot) && within(slot)) Doors(view, scene_.items[drawn_[slot]], slot, close);
-        const MapBox bounds = close ? MapBox{kMapW + 12, kHeaderH + 28, kMapW + 12 + kClosePx, kHeaderH + 28 + kClosePx}
-                                    : MapBox{0, kHeaderH, kMapW, kHeaderH + kMapH};
-        for (const auto& [slot, reachPx] : reaches) {
-            const MapItem& item = scene_.items[drawn_[slot]];
-            const double x = view.X(places_[slot]), y = view.Y(places_[slot]);
+            if (isAircraft(slot) && within(slot)) Doors(view, scene_.items[drawn_[slot]], slot, close, bounds);
+        for (const Drawn& drawn : reaches) {
+            const MapItem& item = scene_.items[drawn_[drawn.slot]];
+            const double x = view.X(places_[drawn.slot]), y = view.Y(places_[drawn.slot]);
             const bool shown = x >= bounds.x0 && x <= bounds.x1 && y >= bounds.y0 && y <= bounds.y1;
             if (!close || (shown && (item.kind == MapKind::Jetway || item.kind == MapKind::Vdgs)))
-                Label(item, x, y, reachPx, bounds);
+                Label(item, {x, y, drawn.reachPx, drawn.outline}, bounds);
         }
         if (!leaderLayer_.empty()) out_ += "<g class=\"leaders\">\n" + leaderLayer_ + "</g>\n";
         if (!labelLayer_.empty()) out_ += "<g class=\"labels\">\n" + labelLayer_ + "</g>\n";
         if (layout_)
             for (MapShape& shape : shapes_) layout_->shapes.push_back(std::move(shape));
     }
+
+    // An item drawn: its slot, how far its shapes reach from its place in pixels, and its outline in shapes_.
+    struct Drawn {
+        size_t slot = 0;
+        double reachPx = 0;
+        std::optional<size_t> outline;
+    };
+
+    // What a label stands for: its object's place in pixels, the reach of its shapes and its outline.
+    struct Anchor {
+        double x = 0, y = 0, reachPx = 0;
+        std::optional<size_t> outline;
+    };
 
     // Where an item's own shapes are drawn: rotated by its heading about its place.
     struct Frame {
@@ -428,6 +691,8 @@ private:
         const double h = frame.headingDeg * std::numbers::pi / 180, c = std::cos(h), s = std::sin(h);
         for (MapPoint& p : points) p = {frame.x + p.x * c - p.y * s, frame.y + p.x * s + p.y * c};
         shapeBounds_.push_back(BoundsOf(points));
+        shapeCells_.Add(shapes_.size(), shapeBounds_.back());
+        marks_.MarkShape(points, closed);
         shapes_.push_back({frame.id, frame.kind, role, closeView_, closed, std::move(points)});
     }
 
@@ -437,6 +702,16 @@ private:
     }
     // A square of half side r around (x, y) in the item's frame.
     static std::vector<MapPoint> Square(double x, double y, double r) { return Corners({x - r, y - r, x + r, y + r}); }
+    // A circle of radius r around the item's place, as a polygon of kRoundSides corners on it.
+    static std::vector<MapPoint> Round(double r)
+    {
+        std::vector<MapPoint> points;
+        for (int i = 0; i < kRoundSides; ++i) {
+            const double a = 2 * std::numbers::pi * i / kRoundSides;
+            points.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        return points;
+    }
 
     void Header()
     {
@@ -468,7 +743,7 @@ private:
         const double half = std::max(sizeM * view.pxPerM, minPx) / 2;
         if (std::strcmp(shape, "circle") == 0) {
             out_ += "<circle class=\"shape\" cx=\"0\" cy=\"0\" r=\"" + Num(half) + "\"/>";
-            AddShape(frame, MapShapeRole::Item, Square(0, 0, half), true);
+            AddShape(frame, MapShapeRole::Item, Round(half), true);
         } else {
             const double w = std::strcmp(shape, "wide") == 0 ? half * 2 : half;
             out_ += "<rect class=\"shape\" x=\"" + Num(-w) + "\" y=\"" + Num(-half) + "\" width=\"" + Num(2 * w) +
@@ -490,11 +765,9 @@ private:
             const MapDoor& door = item.doors[d];
             const double eastM = places_[slot].eastM + std::sin(h) * door.forwardM + std::cos(h) * door.rightM;
             const double northM = places_[slot].northM + std::cos(h) * door.forwardM - std::sin(h) * door.rightM;
-            for (size_t k = 0; k < drawn_.size() && !served[d]; ++k) {
-                const MapKind kind = scene_.items[drawn_[k]].kind;
-                served[d] = (kind == MapKind::Jetway || kind == MapKind::JetwayPart) &&
-                            std::hypot(places_[k].eastM - eastM, places_[k].northM - northM) <= kServedM;
-            }
+            jetwayPlaces_.Near({eastM, northM}, [&](size_t k) {
+                served[d] = served[d] || std::hypot(places_[k].eastM - eastM, places_[k].northM - northM) <= kServedM;
+            });
         }
         return served;
     }
@@ -525,8 +798,9 @@ private:
 
     // The doors of an aircraft, those a jetway reaches marked, in a group of their own at the aircraft's
     // place and heading (on the main map its id names the aircraft); the close view also names each
-    // door, upright beside it, outboard.
-    void Doors(const View& view, const MapItem& item, size_t slot, bool close)
+    // door it shows, upright beside it, outboard, moved along into the view where it would run past its
+    // side.
+    void Doors(const View& view, const MapItem& item, size_t slot, bool close, const MapBox& bounds)
     {
         if (item.doors.empty()) return;
         const double scale = AircraftScale(view), headingDeg = Heading(item);
@@ -550,13 +824,21 @@ private:
             const double h = headingDeg * std::numbers::pi / 180;
             const double ax = frame.x + outX * std::cos(h) - cy * std::sin(h);
             const double baseline = frame.y + outX * std::sin(h) + cy * std::cos(h) + 4;
-            const double w = kDoorNameCharW * static_cast<double>(Characters(door.name));
+            // A door the view does not show keeps its name to itself.
+            const double doorX = frame.x + cx * std::cos(h) - cy * std::sin(h);
+            const double doorY = frame.y + cx * std::sin(h) + cy * std::cos(h);
+            if (doorX < bounds.x0 || doorX > bounds.x1 || doorY < bounds.y0 || doorY > bounds.y1) continue;
+            const std::string name = FitText(door.name, kDoorNameCharW, bounds.x1 - bounds.x0);
+            const double w = kDoorNameCharW * static_cast<double>(Characters(name));
             const double x0 = door.rightM < 0 ? ax - w : ax;
+            // Upright, the text's own x runs along the picture's: a shift of it moves the name sideways.
+            const double shift = std::clamp(x0, bounds.x0, bounds.x1 - w) - x0;
             AddShape({0, 0, 0, item.id, item.kind}, MapShapeRole::DoorName,
-                     Corners({x0, baseline - kDoorNameAscentPx, x0 + w, baseline + kDoorNameDescentPx}), true);
-            out_ += "<text class=\"door-name\" x=\"" + Num(outX) + "\" y=\"" + Num(cy + 4) + "\" transform=\"rotate(" +
-                    Num(-headingDeg) + " " + Num(outX) + " " + Num(cy) + ")\"" +
-                    (door.rightM < 0 ? " text-anchor=\"end\">" : ">") + XmlEscape(door.name) + "</text>";
+                     Corners({x0 + shift, baseline - kDoorNameAscentPx, x0 + shift + w, baseline + kDoorNameDescentPx}),
+                     true);
+            out_ += "<text class=\"door-name\" x=\"" + Num(outX + shift) + "\" y=\"" + Num(cy + 4) +
+                    "\" transform=\"rotate(" + Num(-headingDeg) + " " + Num(outX) + " " + Num(cy) + ")\"" +
+                    (door.rightM < 0 ? " text-anchor=\"end\">" : ">") + XmlEscape(name) + "</text>";
         }
         out_ += "</g>\n";
     }
@@ -592,120 +874,168 @@ private:
         return reachPx;
     }
 
-    // A leader from the edge of an object's shape (reachPx around (x, y)) to the nearest point of its
-    // label's box.
-    static std::pair<MapPoint, MapPoint> Leader(double x, double y, double reachPx, const MapBox& box)
+    // A leader from the edge of an object's shape to the nearest point of its label's box: it starts where
+    // the line from the object's place to that point last leaves the object's outline.
+    std::pair<MapPoint, MapPoint> Leader(const Anchor& at, const MapBox& box) const
     {
-        const double nx = std::clamp(x, box.x0, box.x1), ny = std::clamp(y, box.y0, box.y1);
-        const double d = std::hypot(nx - x, ny - y), k = d > reachPx ? reachPx / d : 1;
-        return {{x + (nx - x) * k, y + (ny - y) * k}, {nx, ny}};
+        const MapPoint object{at.x, at.y}, to{std::clamp(at.x, box.x0, box.x1), std::clamp(at.y, box.y0, box.y1)};
+        double last = 0;
+        if (at.outline) {
+            const std::vector<MapPoint>& p = shapes_[*at.outline].points;
+            for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+                if (const std::optional<double> t = Crossing(object, to, p[j], p[i])) last = std::max(last, *t);
+        }
+        return {{at.x + (to.x - at.x) * last, at.y + (to.y - at.y) * last}, to};
     }
 
-    // Where a box of w by h pixels goes around (x, y), whose object's shape reaches reachPx from it: ring
+    // Where a box of w by h pixels goes around its object, whose shape reaches reachPx from its place: ring
     // by ring outwards, on each ring in the order of kLabelDirections, the first place within bounds that
     // meets no shape and no label, and of those the first that also lies on no other label's leader and
-    // whose own leader crosses no label, where there is one within kTidyRings of the first; without any,
-    // the first of those that meet the fewest.
+    // whose own leader crosses no label and no leader, where there is one within kTidyRings of the first;
+    // without any,
+    // the first of those that meet the fewest when `fewest` asks for it (else a place of no use). Each
+    // place is tested against what lies in its own cells.
     struct Place {
         MapBox box;
         int ring = 0;
         bool free = false;
     };
-    Place PlaceBox(double x, double y, double reachPx, double w, double h, const MapBox& bounds) const
+    Place PlaceBox(const Anchor& at, double w, double h, const MapBox& bounds, bool fewest)
     {
-        // Only what lies within reach of the farthest ring can meet a box on one.
-        const double far = reachPx + kLabelGapPx + kLabelRings * kLabelRingPx;
-        const MapBox region{x - far - w, y - far - h, x + far + w, y + far + h};
-        std::vector<size_t> shapes, labels;
-        for (size_t i = 0; i < shapes_.size(); ++i)
-            if (shapeBounds_[i].Overlaps(region)) shapes.push_back(i);
-        for (size_t i = 0; i < labels_.size(); ++i)
-            if (labels_[i].Overlaps(region)) labels.push_back(i);
         std::optional<Place> best, free;
-        size_t fewest = 0;
-        for (int ring = 0; ring <= kLabelRings; ++ring) {
+        size_t least = 0;  // what best meets
+        // (Counting stops once the place is known to be of no use: it meets something and no count is
+        // wanted, or as many as the best one.)
+        auto enough = [&](size_t met) { return met != 0 && (!fewest || (best && met >= least)); };
+        // The directions as (cos, sin), worked out once.
+        static const auto directions = [] {
+            std::array<std::pair<double, double>, std::size(kLabelDirections)> turned{};
+            for (size_t i = 0; i < turned.size(); ++i)
+                turned[i] = {std::cos(kLabelDirections[i] * std::numbers::pi / 180),
+                             std::sin(kLabelDirections[i] * std::numbers::pi / 180)};
+            return turned;
+        }();
+        for (int ring = 0; ring < static_cast<int>(std::size(kLabelRingsPx)); ++ring) {
             if (free && ring > free->ring + kTidyRings) return *free;
-            const double r = reachPx + kLabelGapPx + ring * kLabelRingPx;
-            for (const double degrees : kLabelDirections) {
-                const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+            const double r = at.reachPx + kLabelGapPx + kLabelRingsPx[ring];
+            for (const auto& [c, s] : directions) {
                 // The box's side or corner nearest the object at the point on the ring.
-                const double px = x + r * c, py = y + r * s;
+                const double px = at.x + r * c, py = at.y + r * s;
                 const double x0 = c > 0.3 ? px : c < -0.3 ? px - w : px - w / 2;
                 const double y0 = s > 0.3 ? py : s < -0.3 ? py - h : py - h / 2;
                 const MapBox box{x0, y0, x0 + w, y0 + h};
                 if (box.x0 < bounds.x0 || box.y0 < bounds.y0 || box.x1 > bounds.x1 || box.y1 > bounds.y1) continue;
+                if (enough(1) && marks_.HoldsMark(box)) continue;
                 size_t met = 0;
-                for (size_t i : labels) met += labels_[i].Overlaps(box);
-                // (Counting stops once the place is known to meet more than the best one.)
-                for (size_t i = 0; i < shapes.size() && (met == 0 || !best || met < fewest); ++i)
-                    met += shapeBounds_[shapes[i]].Overlaps(box) && ShapeMeetsBox(shapes_[shapes[i]], box);
+                shapeCells_.Visit(box, [&](size_t i) {
+                    met += shapeBounds_[i].Overlaps(box) && ShapeMeetsBox(shapes_[i], box);
+                    return !enough(met);
+                });
+                if (!enough(met))
+                    labelCells_.Visit(box, [&](size_t i) {
+                        met += labels_[i].Overlaps(box);
+                        return !enough(met);
+                    });
                 if (met == 0) {
-                    const std::pair<MapPoint, MapPoint> leader = Leader(x, y, reachPx, box);
-                    auto crosses = [&](const std::pair<MapPoint, MapPoint>& l) {
-                        return SegmentMeetsBox(l.first, l.second, box);
-                    };
-                    auto crossesLabel = [&](size_t i) {
-                        return SegmentMeetsBox(leader.first, leader.second, labels_[i]);
-                    };
-                    if (std::none_of(leaders_.begin(), leaders_.end(), crosses) &&
-                        (ring == 0 || std::none_of(labels.begin(), labels.end(), crossesLabel)))
-                        return {box, ring, true};
+                    const std::pair<MapPoint, MapPoint> leader = Leader(at, box);
+                    bool clear = true;
+                    leaderCells_.Visit(box, [&](size_t i) {
+                        clear = !SegmentMeetsBox(leaders_[i].first, leaders_[i].second, box);
+                        return clear;
+                    });
+                    const MapBox span = BoundsOf({leader.first, leader.second});
+                    if (clear && ring > 0)
+                        labelCells_.Visit(span, [&](size_t i) {
+                            clear = !SegmentMeetsBox(leader.first, leader.second, labels_[i]);
+                            return clear;
+                        });
+                    if (clear && ring > 0)
+                        leaderCells_.Visit(span, [&](size_t i) {
+                            clear = !Crossing(leader.first, leader.second, leaders_[i].first, leaders_[i].second);
+                            return clear;
+                        });
+                    if (clear) return {box, ring, true};
                     if (!free) free = Place{box, ring, true};
                 }
-                if (!best || met < fewest) {
+                if (fewest && (!best || met < least)) {
                     best = Place{box, ring, false};
-                    fewest = met;
+                    least = met;
                 }
             }
         }
         if (free) return *free;
-        // Nothing fits within bounds (a label wider than the close view): beside the object, cut by the clip.
-        const double x0 = x + reachPx + kLabelGapPx;
-        if (!best) best = Place{{x0, y - h / 2, x0 + w, y + h / 2}, 0, false};
-        return *best;
+        if (best) return *best;
+        return Beside(at, w, h, bounds);
+    }
+
+    // The box on the right of its object on the first ring, moved into the view where it runs past its
+    // side: which brings it no farther from the object.
+    static Place Beside(const Anchor& at, double w, double h, const MapBox& bounds)
+    {
+        const double x0 = std::clamp(at.x + at.reachPx + kLabelGapPx, bounds.x0, bounds.x1 - w);
+        const double y0 = std::clamp(at.y - h / 2, bounds.y0, bounds.y1 - h);
+        return {{x0, y0, x0 + w, y0 + h}, 0, false};
     }
 
     // The title, and below it what the object shows, at the place PlaceBox finds for them, in the layer of
     // labels (its group at the item's place; on the main map its id names the item), with a thin line back
     // to the object when it stands off it. On the main map, a label without a free place goes to the key
-    // and a number stands for it; in the close view it takes the place that meets the fewest.
-    void Label(const MapItem& item, double x, double y, double reachPx, const MapBox& bounds)
+    // and a number stands for it (on a free place, else on the right of its object); in the close view it
+    // takes the place that meets the fewest. Each line is cut to the width of the view.
+    void Label(const MapItem& item, const Anchor& at, const MapBox& bounds)
     {
         const std::string& shown = item.label.empty() ? item.title : item.label;
-        const std::string label = ShortLabel(shown.empty() ? "(untitled)" : shown);
-        const std::string text = ShortLabel(item.text);
+        const double roomPx = bounds.x1 - bounds.x0 - 2 * kLabelHaloPx;
+        const std::string label = FitText(ShortLabel(shown.empty() ? "(untitled)" : shown), kLabelCharW, roomPx);
+        const std::string text = FitText(ShortLabel(item.text), kShowsCharW, roomPx);
         const double width = std::max(kLabelCharW * static_cast<double>(Characters(label)),
                                       kShowsCharW * static_cast<double>(Characters(text))) +
                              2 * kLabelHaloPx;
         const double height = kLabelAscentPx + kLabelDescentPx + (text.empty() ? 0 : kLabelLineH);
-        const Place place = PlaceBox(x, y, reachPx, width, height, bounds);
+        const Place place = PlaceBox(at, width, height, bounds, closeView_);
         if (!place.free && !closeView_) {
             const std::string number = std::to_string(keys_.size() + 1);
             keys_.push_back(number + "  " + label + (text.empty() ? "" : " (" + text + ")"));
             const double numberWidth = kLabelCharW * static_cast<double>(number.size()) + 2 * kLabelHaloPx;
-            Put(item, "key-number", number, "", x, y, reachPx,
-                PlaceBox(x, y, reachPx, numberWidth, kLabelAscentPx + kLabelDescentPx, bounds));
+            // The number takes a free place on the rings, else it stands on the right of its object.
+            Place spot = PlaceBox(at, numberWidth, kLabelAscentPx + kLabelDescentPx, bounds, false);
+            if (!spot.free) spot = Beside(at, numberWidth, kLabelAscentPx + kLabelDescentPx, bounds);
+            Put(item, "key-number", number, "", at, spot);
             return;
         }
-        Put(item, "label", label, text, x, y, reachPx, place);
+        Put(item, "label", label, text, at, place);
     }
 
     // Draws a label (class "label", with what the object shows below it) or a key number at its place.
-    void Put(const MapItem& item, const char* klass, const std::string& line, const std::string& text, double x,
-             double y, double reachPx, const Place& place)
+    void Put(const MapItem& item, const char* klass, const std::string& line, const std::string& text, const Anchor& at,
+             const Place& place)
     {
         const MapBox& box = place.box;
+        labelCells_.Add(labels_.size(), box);
+        marks_.MarkInside(box);
         labels_.push_back(box);
-        const bool leader = place.ring > 0;
-        if (leader) {
-            const auto [from, to] = Leader(x, y, reachPx, box);
+        std::optional<std::pair<MapPoint, MapPoint>> leader;
+        if (place.ring > 0) {
+            leader = Leader(at, box);
+            const auto& [from, to] = *leader;
             leaderLayer_ += "<line class=\"leader\" x1=\"" + Num(from.x) + "\" y1=\"" + Num(from.y) + "\" x2=\"" +
                             Num(to.x) + "\" y2=\"" + Num(to.y) + "\"/>\n";
-            leaders_.emplace_back(from, to);
+            leaderCells_.Add(leaders_.size(), BoundsOf({from, to}));
+            leaders_.push_back(*leader);
         }
-        if (layout_)
-            layout_->labels.push_back(
-                {item.id, line, closeView_, std::strcmp(klass, "key-number") == 0, leader, {x, y}, box});
+        if (layout_) {
+            MapLabel& noted = layout_->labels.emplace_back();
+            noted.id = item.id;
+            noted.text = line;
+            noted.shows = text;
+            noted.closeView = closeView_;
+            noted.keyNumber = std::strcmp(klass, "key-number") == 0;
+            noted.leader = leader.has_value();
+            noted.object = {at.x, at.y};
+            noted.box = box;
+            if (leader) std::tie(noted.leaderFrom, noted.leaderTo) = *leader;
+        }
+        const double x = at.x, y = at.y;
         labelLayer_ += "<g class=\"label-of\"";
         if (!closeView_) labelLayer_ += " id=\"" + prefix_ + "label-" + std::to_string(item.id) + "\"";
         labelLayer_ += " transform=\"translate(" + Num(x) + " " + Num(y) + ")\">";
@@ -822,6 +1152,7 @@ private:
     std::vector<size_t> drawn_;  // indices into scene_.items
     std::vector<Local> places_;  // of drawn_, in the picture's projection
     std::vector<std::pair<size_t, size_t>> joins_;  // (part, jetway) slots of drawn_
+    NearbyItems jetwayPlaces_{kServedM};  // the slots of the jetways and their parts
     std::optional<size_t> user_;  // slot of the user aircraft
     MapLayout* layout_;  // where the shapes and labels go when asked for, else null
     bool closeView_ = false;  // the view being drawn is the close view
@@ -829,6 +1160,8 @@ private:
     std::vector<MapBox> shapeBounds_;  // of shapes_
     std::vector<MapBox> labels_;  // of the view being drawn
     std::vector<std::pair<MapPoint, MapPoint>> leaders_;  // of the view being drawn
+    Cells shapeCells_, labelCells_, leaderCells_;  // where shapes_, labels_ and leaders_ lie
+    Marks marks_;  // where shapes_ and labels_ lie, by small squares
     std::string leaderLayer_, labelLayer_;  // the view's leaders and labels, drawn after every shape
     std::vector<std::string> keys_;  // "n  label" of the labels drawn as numbers
     int far_ = 0, unplaced_ = 0;

@@ -70,10 +70,12 @@ MapScene CaptureMap(const Simulator& sim);
 // around what it draws. A panel draws the user aircraft (or, when it has no place, the first item) and
 // everything within kMapRadiusM of it, says how many items it left out, and beside the map shows the
 // ground around the user aircraft at a fixed, larger scale. Each label takes the nearest free place
-// around its object, clear of every shape (aircraft outlines, door marks, markers, joins, the scale bar and
-// the north arrow) and every other label, with a leader back to its object when it is not beside it (on the
-// main map, one without a free place goes to the key beside the map under a number); the close view
-// labels its jetways and guidance displays the same way.
+// around its object on six rings of places, clear of every shape (aircraft outlines, door marks, markers,
+// joins, the scale bar and the north arrow) and every other label, within its view, with a leader from
+// its object's edge when it is not beside it (on the main map, one without a free place goes to the key
+// beside the map under a number); the close view labels its jetways and guidance displays the same way,
+// one without a free place where it meets the fewest. Placing the labels takes time in proportion to
+// the items drawn: each place is tested against what lies in its own cells of the view.
 constexpr double kMapRadiusM = 3000.0;
 std::string DrawMap(const std::vector<MapScene>& scenes);
 
@@ -103,12 +105,14 @@ struct MapShape {
 };
 struct MapLabel {
     ObjectId id = 0;
-    std::string text;  // its first line (a key number: the number)
+    std::string text;   // its first line (a key number: the number)
+    std::string shows;  // its second line, what the object shows; empty: none
     bool closeView = false;
     bool keyNumber = false;  // no free room: a number stands here, the label in the key
     bool leader = false;     // moved off its object: a line leads back to it
     MapPoint object;         // the place of its object
     MapBox box;
+    MapPoint leaderFrom, leaderTo;  // the leader, from the object's edge to the box (when there is one)
 };
 struct MapLayout {
     std::vector<MapShape> shapes;

@@ -209,6 +209,62 @@ void CheckAiState(Attrs& attrs, const std::optional<std::string>& state)
         attrs.Refuse("'" + *state + "' is no AI traffic state (see simhost --help)");
 }
 
+// The user aircraft's variables a State may set: those the simulator serves its clients from the user
+// aircraft (without regard to case).
+const char* const kUserAircraftVariables[] = {
+    "PLANE LATITUDE", "PLANE LONGITUDE", "PLANE ALTITUDE", "PLANE PITCH DEGREES", "PLANE BANK DEGREES",
+    "PLANE HEADING DEGREES TRUE", "VELOCITY WORLD X", "VELOCITY WORLD Y", "VELOCITY WORLD Z", "VELOCITY BODY Z",
+    "GROUND VELOCITY", "AIRSPEED TRUE", "SIM ON GROUND", "SIM DISABLED", "IS SLEW ACTIVE",
+    "BRAKE PARKING INDICATOR", "BRAKE INDICATOR", "LIGHT BEACON", "NUMBER OF ENGINES", "GENERAL ENG RPM:1",
+    "GENERAL ENG RPM:2", "GENERAL ENG RPM:3", "GENERAL ENG RPM:4", "COM STATUS:1", "COM ACTIVE FREQUENCY:1",
+    "COM ACTIVE FREQUENCY:2", "COM TRANSMIT:1", "COM TRANSMIT:2",
+};
+
+// Refuses a variable the simulator does not serve: set, it would change nothing that a client reads.
+void CheckUserVariable(Attrs& attrs, const std::string& name)
+{
+    if (name.empty()) return;
+    const std::string wanted = Upper(name);
+    if (std::find_if(std::begin(kUserAircraftVariables), std::end(kUserAircraftVariables),
+                     [&](const char* known) { return wanted == known; }) == std::end(kUserAircraftVariables))
+        attrs.Refuse("'" + name + "' is no user-aircraft variable simhost serves (see simhost --help)");
+}
+
+// The keys a Key may name besides a single character (without regard to case, spaces left out).
+const char* const kNamedKeys[] = {
+    "tab",    "enter", "return", "esc",      "escape", "space", "backspace", "delete", "del",   "insert",
+    "ins",    "home",  "end",    "pageup",   "pagedown", "pgup", "pgdn",    "up",     "down",  "left",
+    "right",  "pause", "scrolllock", "numlock", "capslock", "printscreen",
+};
+const char* const kKeyModifiers[] = {"shift", "ctrl", "control", "alt"};
+
+// Whether a key text names one key: any of Shift, Ctrl and Alt joined by '+', then a single printable
+// character, a function key F1..F24 or a named key ("Shift+Ctrl+2", "s", "F5", "Page Up").
+bool IsOneKey(const std::string& text)
+{
+    std::string key;
+    for (char c : text)
+        if (c != ' ' && c != '\t') key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto known = [](const auto& table, const std::string& word) {
+        return std::find_if(std::begin(table), std::end(table), [&](const char* k) { return word == k; }) !=
+               std::end(table);
+    };
+    // The last part may itself be '+' ("Shift++").
+    size_t start = 0;
+    for (size_t plus = key.find('+'); plus != std::string::npos && plus + 1 < key.size(); plus = key.find('+', start)) {
+        if (!known(kKeyModifiers, key.substr(start, plus - start))) return false;
+        start = plus + 1;
+    }
+    const std::string last = key.substr(start);
+    if (last.size() == 1) return std::isprint(static_cast<unsigned char>(last[0])) != 0;
+    if (last.size() >= 2 && last.size() <= 3 && last[0] == 'f' &&
+        std::all_of(last.begin() + 1, last.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        const int number = std::atoi(last.c_str() + 1);
+        return number >= 1 && number <= 24;
+    }
+    return known(kNamedKeys, last);
+}
+
 struct PathPoint {
     double t, lat, lon, alt, heading, speed;
 };
@@ -383,7 +439,8 @@ const SimAction kSimActions[] = {
 };
 
 // Answers the open menu with line number `line` (1..10) or, when `contains` is given, the first line that
-// contains it.
+// contains it (case counts). Without such a line, the note says what was sought and which lines the menu
+// showed.
 void AnswerMenu(Simulator& sim, int line, const std::string& contains)
 {
     auto menu = sim.OpenMenu();
@@ -396,7 +453,13 @@ void AnswerMenu(Simulator& sim, int line, const std::string& contains)
             return;
         }
     }
-    sim.Note("scenario: menu " + Quote(menu->title) + " has no such line");
+    std::string shown;
+    for (size_t i = 0; i < menu->lines.size(); ++i)
+        shown += (i ? ", " : "") + std::to_string(i + 1) + " " + Quote(menu->lines[i]);
+    const std::string sought = contains.empty() ? "no line " + std::to_string(line)
+                                                : "no line that contains " + Quote(contains) + " (case counts)";
+    sim.Note("scenario: menu " + Quote(menu->title) + " has " + sought + "; its lines: " +
+             (shown.empty() ? "none" : shown));
 }
 
 // Removes the simulator's own objects (AI traffic) of the title.
@@ -843,6 +906,7 @@ void Scenario::State::ReadState(const Element& element)
     Attrs& attrs = element.attrs;
     const std::string name = attrs.Required("name"), unit = attrs.Str("unit", "Number");
     const double value = attrs.Num("value", 0);
+    CheckUserVariable(attrs, name);
     if (!attrs.Clean()) return;
     Add(element.at, [=](Simulator& sim) {
         sim.SetNumber(0, name, unit, value);
@@ -940,6 +1004,9 @@ void Scenario::State::ReadMenu(const Element& element)
 void Scenario::State::ReadKey(const Element& element)
 {
     const std::string key = element.attrs.Required("key");
+    if (!key.empty() && !IsOneKey(key))
+        element.attrs.Refuse("'" + key + "' is not one key (a character, F1..F24 or a named key, after any of "
+                                          "Shift+, Ctrl+ and Alt+)");
     if (element.attrs.Clean()) Add(element.at, [=](Simulator& sim) { sim.PressKey(key); });
 }
 

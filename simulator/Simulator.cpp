@@ -105,6 +105,37 @@ std::string DisplayStateWords(double word)
     return "shows state " + std::to_string(state) + ", unknown";
 }
 
+// ---- a gate number box's text ----
+
+// The record a gate number box reads, in this order: the character codes of its three cells, then how many
+// of them, from the left, stay blank.
+bool IsGateNumberRecord(const std::vector<Field>& fields)
+{
+    static const char* const names[] = {"ACCELERATION BODY X", "ACCELERATION BODY Y", "ACCELERATION BODY Z",
+                                        "VELOCITY BODY X"};
+    if (fields.size() != std::size(names)) return false;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (IsTextType(fields[i].type) || Upper(fields[i].name) != names[i]) return false;
+    return true;
+}
+
+constexpr size_t kGateNumberCells = 3;
+
+// What the box shows for its codes and blanks: the characters of the cells past the blank ones (a code 0
+// shows nothing, a code that is no printable character '?'), quoted.
+std::string GateNumberWords(const double (&codes)[kGateNumberCells], double blanks)
+{
+    if (!(blanks >= 0 && blanks <= static_cast<double>(kGateNumberCells)) || blanks != std::floor(blanks))
+        return "not a gate number";
+    std::string text;
+    for (size_t cell = static_cast<size_t>(blanks); cell < kGateNumberCells; ++cell) {
+        const double code = codes[cell];
+        if (code == 0) continue;
+        text += code >= 32 && code <= 126 && code == std::floor(code) ? static_cast<char>(code) : '?';
+    }
+    return text.empty() ? "shows nothing" : "shows '" + text + "'";
+}
+
 // ---- texts of the registration lines ----
 
 std::string PriorityText(DWORD priority)
@@ -1469,13 +1500,19 @@ void Simulator::Impl::LogObjectRecord(const Client& client, const SimObject& obj
     else changeText.append(client.name);
     changeText.append("':");
     if (!fields.empty()) changeText.append(" ");
-    // A guidance display's state in words beside its display word.
+    // A guidance display's state, or a gate number box's text, in words beside the numbers that hold it.
     std::string words;
+    size_t wordsAfter = 0;
+    auto number = [&](const Field& field) { return object.vars.Number(field.name, field.unit).value_or(0); };
     if (IsGuidanceDisplayRecord(fields)) {
-        const Field& word = fields[kDisplayWordField];
-        words = " (" + DisplayStateWords(object.vars.Number(word.name, word.unit).value_or(0)) + ")";
+        words = " (" + DisplayStateWords(number(fields[kDisplayWordField])) + ")";
+        wordsAfter = kDisplayWordField;
+    } else if (IsGateNumberRecord(fields)) {
+        const double codes[kGateNumberCells] = {number(fields[0]), number(fields[1]), number(fields[2])};
+        words = " (" + GateNumberWords(codes, number(fields[kGateNumberCells])) + ")";
+        wordsAfter = kGateNumberCells;
     }
-    AppendRecordText(changeText, fields, record, recordSize, kDisplayWordField, words);
+    AppendRecordText(changeText, fields, record, recordSize, wordsAfter, words);
     Log(changeText);
 }
 

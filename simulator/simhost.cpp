@@ -108,7 +108,8 @@ const char* const kUsage =
     "                                                               sent as AircraftLoaded)\n"
     "  <Point latitude longitude altitude heading speed/>           a point of the user aircraft's path;\n"
     "                                                               positions in between are interpolated\n"
-    "  <State name unit value/>                  a variable of the user aircraft (unit default Number)\n"
+    "  <State name unit value/>                  a variable of the user aircraft (unit default Number), one\n"
+    "                                            it serves (see below)\n"
     "  <Sim action/>                             start, stop, pause, unpause, sound-on, sound-off,\n"
     "                                            position-changed, quit\n"
     "  <Flight file/>                            a flight loaded (FlightLoaded)\n"
@@ -117,8 +118,11 @@ const char* const kUsage =
     "                                            aircraft (by key, default its title)\n"
     "  <AIRemove ai|title/>                      an AI aircraft leaves\n"
     "  <Refuse title/>                           creations of this title fail from now on\n"
-    "  <Menu line|contains/>                     answers the open menu (line 1..10, or text in the line)\n"
-    "  <Key key/>                                a key pressed (reserved keys, input events)\n"
+    "  <Menu line|contains/>                     answers the open menu (line 1..10, or text in the line,\n"
+    "                                            case-sensitive)\n"
+    "  <Key key/>                                one key pressed (reserved keys, input events): any of\n"
+    "                                            Shift+, Ctrl+, Alt+, then a character, F1..F24 or a named\n"
+    "                                            key (Tab, Enter, Esc, Space, Page Up, Left, ...)\n"
     "  <AddonMenu item sub/>                     an add-on menu item chosen\n"
     "  <NamedVariable name value/>               a named variable the module reads through the gauge table\n"
     "  <Weather windDirection windSpeed visibility precipitation temperature pressure/>   world weather on\n"
@@ -156,10 +160,15 @@ const char* const kUsage =
     "startup, preflight support, clearance, push back 1, push back 2, pre taxi out, taxi out, takeoff 1,\n"
     "takeoff 2, T&G depart, enroute, pattern, landing, rollout, go around, taxi in, shutdown, postflight\n"
     "support, <unknown> (exactly so, case included).\n"
+    "The user-aircraft variables a State may set (any case): PLANE LATITUDE, PLANE LONGITUDE, PLANE ALTITUDE,\n"
+    "PLANE PITCH DEGREES, PLANE BANK DEGREES, PLANE HEADING DEGREES TRUE, VELOCITY WORLD X|Y|Z, VELOCITY BODY Z,\n"
+    "GROUND VELOCITY, AIRSPEED TRUE, SIM ON GROUND, SIM DISABLED, IS SLEW ACTIVE, BRAKE PARKING INDICATOR,\n"
+    "BRAKE INDICATOR, LIGHT BEACON, NUMBER OF ENGINES, GENERAL ENG RPM:1..4, COM STATUS:1,\n"
+    "COM ACTIVE FREQUENCY:1..2, COM TRANSMIT:1..2.\n"
     "An element whose value cannot be read (a number out of range, a missing attribute) is reported with its\n"
-    "file and line and skipped. A scenario with an unknown element, an unknown attribute or an AI state text\n"
-    "that no simulator has is refused: one error names the file and line, and the run does not start\n"
-    "(exit status 2).\n";
+    "file and line and skipped. A scenario with an unknown element, an unknown attribute, a State variable\n"
+    "simhost does not serve, a Key that is not one key or an AI state text that no simulator has is refused:\n"
+    "one error names the file and line, and the run does not start (exit status 2).\n";
 
 std::atomic<int> g_signal{0};
 

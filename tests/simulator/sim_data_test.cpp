@@ -1,6 +1,7 @@
 // Data definitions and requests, objects, client data, texts and menus.
 #include "SimTestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -532,10 +533,12 @@ TEST_F(DataTest, AGuidanceDisplaysStateIsNamedBesideItsDisplayWord)
         {on + (3 << 16) + (14 << 8), "200255 (shows approach)"},
         {on + (4 << 16) + (14 << 8) + (3 << 6) + (1 << 14), "282367 (shows closing guidance)"},
         {on + (5 << 16), "327743 (shows STOP)"},
+        {on + (6 << 16), "393279 (shows stop check)"},
         {on + (7 << 16), "458815 (shows stop OK)"},
         {on + (8 << 16), "524351 (shows stop too far)"},
         {on + (9 << 16), "589887 (shows error)"},
         {10 << 16, "655360 (shows ending)"},
+        {11 << 16, "720896 (shows state 11, unknown)"},  // the first past the table
         {12 << 16, "786432 (shows state 12, unknown)"},
         {-1, "-1 (not a display word)"},
         {65536.5, "65536.5 (not a display word)"},
@@ -554,6 +557,60 @@ TEST_F(DataTest, AGuidanceDisplaysStateIsNamedBesideItsDisplayWord)
               std::string::npos)
         << other;
     EXPECT_EQ(other.find("shows"), std::string::npos) << other;
+    EXPECT_EQ(other.find("("), std::string::npos) << other;
+}
+
+// A gate number box reads the codes of its three cells and the count of blank cells on the left; the
+// timeline names the text it shows beside the numbers, which stay as they were. Records of another layout
+// get no words.
+TEST_F(DataTest, AGateNumberBoxsTextIsNamedBesideItsCodes)
+{
+    const char* const box[] = {"ACCELERATION BODY X", "ACCELERATION BODY Y", "ACCELERATION BODY Z",
+                               "VELOCITY BODY X"};
+    for (const char* name : box) ASSERT_EQ(SimConnect_AddToDataDefinition(a, 22, name, "Number"), S_OK);
+    for (const char* name : {"ACCELERATION BODY Y", "ACCELERATION BODY X", "ACCELERATION BODY Z", "VELOCITY BODY X"})
+        ASSERT_EQ(SimConnect_AddToDataDefinition(a, 23, name, "Number"), S_OK);
+    ASSERT_EQ(SimConnect_AICreateSimulatedObject(a, "Quorvath_Gate_Number", {47.1, 8.2, 28, 0, 0, 0, 1, 0}, 106), S_OK);
+    const auto assigned = OfKind<SIMCONNECT_RECV_ASSIGNED_OBJECT_ID>(Drain(a), SIMCONNECT_RECV_ID_ASSIGNED_OBJECT_ID);
+    ASSERT_EQ(assigned.size(), 1u);
+    const DWORD boxId = assigned[0].dwObjectID;
+    auto line = [&](DWORD define, std::array<double, 4> record) {
+        sim.ClearTimeline();
+        EXPECT_EQ(SimConnect_SetDataOnSimObject(a, define, boxId, 0, 0, sizeof(record), record.data()), S_OK);
+        return sim.Timeline().empty() ? std::string() : sim.Timeline().back();
+    };
+
+    struct Row {
+        std::array<double, 4> record;  // three codes, then the blanks
+        const char* text;              // of the record and its words
+    };
+    const Row rows[] = {
+        {{66, 49, 50, 0}, "66, ACCELERATION BODY Y = 49, ACCELERATION BODY Z = 50, VELOCITY BODY X = 0 (shows 'B12')"},
+        {{0, 66, 49, 1}, "0, ACCELERATION BODY Y = 66, ACCELERATION BODY Z = 49, VELOCITY BODY X = 1 (shows 'B1')"},
+        // The blank cells on the left show nothing, whatever codes they hold.
+        {{65, 66, 55, 2}, "65, ACCELERATION BODY Y = 66, ACCELERATION BODY Z = 55, VELOCITY BODY X = 2 (shows '7')"},
+        {{0, 0, 0, 0}, "0, ACCELERATION BODY Y = 0, ACCELERATION BODY Z = 0, VELOCITY BODY X = 0 (shows nothing)"},
+        {{0, 0, 0, 3}, "0, ACCELERATION BODY Y = 0, ACCELERATION BODY Z = 0, VELOCITY BODY X = 3 (shows nothing)"},
+        // A code of no printable character (a byte above 127 arrives negative) or no whole number.
+        {{-61, 66, 10, 0}, "-61, ACCELERATION BODY Y = 66, ACCELERATION BODY Z = 10, VELOCITY BODY X = 0 (shows '?B?')"},
+        {{66.5, 49, 0, 0}, "66.5, ACCELERATION BODY Y = 49, ACCELERATION BODY Z = 0, VELOCITY BODY X = 0 (shows '?1')"},
+        {{66, 49, 50, 4}, "66, ACCELERATION BODY Y = 49, ACCELERATION BODY Z = 50, VELOCITY BODY X = 4 (not a gate number)"},
+        {{66, 49, 50, 0.5}, "66, ACCELERATION BODY Y = 49, ACCELERATION BODY Z = 50, VELOCITY BODY X = 0.5 (not a gate number)"},
+        {{66, 49, 50, -1}, "66, ACCELERATION BODY Y = 49, ACCELERATION BODY Z = 50, VELOCITY BODY X = -1 (not a gate number)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string text = line(22, row.record);
+        EXPECT_NE(text.find("'Quorvath_Gate_Number' set by 'A': ACCELERATION BODY X = " + std::string(row.text)),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find(") ("), std::string::npos) << "words once: " << text;
+    }
+    const std::string other = line(23, {49, 66, 50, 0});
+    EXPECT_NE(other.find("set by 'A': ACCELERATION BODY Y = 49, ACCELERATION BODY X = 66, ACCELERATION BODY Z = 50, "
+                         "VELOCITY BODY X = 0"),
+              std::string::npos)
+        << other;
     EXPECT_EQ(other.find("("), std::string::npos) << other;
 }
 

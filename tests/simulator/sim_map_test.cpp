@@ -20,7 +20,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <numbers>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -769,6 +771,226 @@ TEST(MapLabels, LabelsStandClearOfAircraftDoorsAndJetways)
             EXPECT_TRUE(label.closeView || !label.box.Overlaps({nx - 8, ny, nx + 8, ny + 42})) << label.text;
         }
     }
+}
+
+// The views of a panel as the picture lays them out: the map, and the close view beside it.
+constexpr simulator::MapBox kMainView{0, 48, 800, 848}, kCloseView{812, 76, 1108, 372};
+// The rings of places a label is tried on: the first 4 px beyond its object's reach, the sixth and last
+// 100 px beyond the first.
+constexpr double kSixthRingPx = 104;
+// The fonts of a label's lines: a character's width, and the box's reach above and below a baseline.
+constexpr double kTitleCharW = 7, kShowsCharW = 7.5, kAscentPx = 11, kDescentPx = 4;
+
+// How far a point lies from the edge of a closed outline.
+double DistanceToEdge(const simulator::MapPoint& p, const simulator::MapShape& outline)
+{
+    double nearest = std::numeric_limits<double>::infinity();
+    const std::vector<simulator::MapPoint>& q = outline.points;
+    for (size_t i = 0, j = q.size() - 1; i < q.size(); j = i++) {
+        const double dx = q[i].x - q[j].x, dy = q[i].y - q[j].y, length2 = dx * dx + dy * dy;
+        const double t = length2 > 0 ? std::clamp(((p.x - q[j].x) * dx + (p.y - q[j].y) * dy) / length2, 0.0, 1.0) : 0;
+        nearest = std::min(nearest, std::hypot(p.x - (q[j].x + t * dx), p.y - (q[j].y + t * dy)));
+    }
+    return nearest;
+}
+
+// How far the outline of a label's object reaches from its place (its heading tick left out).
+double OutlineReach(const simulator::MapLayout& layout, const simulator::MapLabel& label)
+{
+    double reach = 0;
+    for (const simulator::MapShape& shape : layout.shapes)
+        if (shape.id == label.id && shape.closeView == label.closeView && shape.role == simulator::MapShapeRole::Item &&
+            shape.closed)
+            for (const simulator::MapPoint& p : shape.points)
+                reach = std::max(reach, std::hypot(p.x - label.object.x, p.y - label.object.y));
+    return reach;
+}
+
+// A label on the first ring stands within this of its object's outline; the second ring lies 10 px
+// farther out.
+constexpr double kFirstRingPx = 8;
+
+size_t Characters(const std::string& text)
+{
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+bool Within(const simulator::MapBox& inner, const simulator::MapBox& outer, double slackPx = 0.01)
+{
+    return inner.x0 >= outer.x0 - slackPx && inner.y0 >= outer.y0 - slackPx && inner.x1 <= outer.x1 + slackPx &&
+           inner.y1 <= outer.y1 + slackPx;
+}
+
+// The checks every label of a picture passes, whatever the world: it lies within its view and no farther
+// from its object than the sixth ring; one beside its object has no leader, one moved off it a leader
+// from the edge of its object's outline (within a pixel) to the edge of its box; each line of its text, as
+// drawn, fits its box.
+void CheckLabels(const std::vector<MapScene>& scenes)
+{
+    const std::vector<simulator::MapLayout> layouts = simulator::LayOutMap(scenes);
+    const std::string svg = simulator::DrawMap(scenes);
+    // The labels as drawn, in the order the layout gives them: the group's place, then each line's start.
+    static const std::regex drawn(
+        R"re(<g class="label-of"[^>]* transform="translate\(([-\d.]+) ([-\d.]+)\)"><text class="(?:label|key-number)" x="([-\d.]+)" y="([-\d.]+)">([^<]*)</text>(?:<text class="shows" x="([-\d.]+)" y="([-\d.]+)">([^<]*)</text>)?</g>)re");
+    auto text = std::sregex_iterator(svg.begin(), svg.end(), drawn);
+    for (const simulator::MapLayout& layout : layouts)
+        for (const simulator::MapLabel& label : layout.labels) {
+            SCOPED_TRACE(label.text + (label.closeView ? " (close view)" : ""));
+            const simulator::MapBox& b = label.box;
+            EXPECT_TRUE(Within(b, label.closeView ? kCloseView : kMainView))
+                << b.x0 << " " << b.y0 << " " << b.x1 << " " << b.y1;
+            const double reach = Reach(layout, label);
+            EXPECT_LE(Distance(label), reach + kSixthRingPx + 0.5);
+            if (!label.leader) {
+                EXPECT_LE(Distance(label), OutlineReach(layout, label) + kFirstRingPx) << "beside its object";
+            } else {
+                const simulator::MapPoint& to = label.leaderTo;
+                EXPECT_TRUE(Within({to.x, to.y, to.x, to.y}, b));
+                EXPECT_TRUE(std::fabs(to.x - b.x0) < 0.01 || std::fabs(to.x - b.x1) < 0.01 ||
+                            std::fabs(to.y - b.y0) < 0.01 || std::fabs(to.y - b.y1) < 0.01);
+                double edge = std::numeric_limits<double>::infinity();
+                for (const simulator::MapShape& shape : layout.shapes)
+                    if (shape.id == label.id && shape.closeView == label.closeView &&
+                        shape.role == simulator::MapShapeRole::Item && shape.closed)
+                        edge = std::min(edge, DistanceToEdge(label.leaderFrom, shape));
+                EXPECT_LE(edge, 1.0) << "the leader starts " << edge << " px off the edge of its object";
+            }
+            ASSERT_NE(text, std::sregex_iterator()) << "drawn";
+            const std::smatch m = *text;
+            ++text;
+            const double x = std::stod(m[1]), y = std::stod(m[2]);
+            EXPECT_EQ(m[5].str(), label.text);
+            EXPECT_EQ(m[8].str(), label.shows);
+            const double titleX = x + std::stod(m[3]), titleY = y + std::stod(m[4]);
+            EXPECT_TRUE(Within({titleX, titleY - kAscentPx,
+                                titleX + kTitleCharW * static_cast<double>(Characters(m[5].str())), titleY + kDescentPx},
+                               b))
+                << "the first line runs out of its box";
+            if (m[6].matched) {
+                const double showsX = x + std::stod(m[6]), showsY = y + std::stod(m[7]);
+                EXPECT_TRUE(Within({showsX, showsY - kAscentPx,
+                                    showsX + kShowsCharW * static_cast<double>(Characters(m[8].str())),
+                                    showsY + kDescentPx},
+                                   b))
+                    << "the second line runs out of its box";
+            }
+        }
+    EXPECT_EQ(text, std::sregex_iterator()) << "a label drawn that the layout does not hold";
+}
+
+// A crowd around the user aircraft: jetways, displays that show a distance, gate number boxes, carts and
+// AI aircraft on rings 15 to 33 m out, so that many labels are moved off their objects or go to the key.
+MapScene Crowd()
+{
+    MapScene scene;
+    scene.items = {Item(1, "Quorvath A320-214 Velkair", MapKind::UserAircraft, 0, 0)};
+    scene.items[0].doors = {{"1L", 12.95, -1.89}, {"1R", 12.95, 1.89}, {"2L", -13.1, -1.65}, {"2R", -13.1, 1.65}};
+    const MapKind kinds[] = {MapKind::Jetway, MapKind::Vdgs, MapKind::GateNumber, MapKind::Object, MapKind::JetwayPart};
+    for (int i = 0; i < 48; ++i) {
+        const double angle = i * 7.5 * std::numbers::pi / 180, radiusM = 15 + (i % 4) * 6;
+        const MapKind kind = kinds[i % 5];
+        MapItem item = Item(static_cast<simulator::ObjectId>(i + 2), "Thing " + std::to_string(i), kind,
+                            radiusM * std::sin(angle), radiusM * std::cos(angle), i * 37.0);
+        if (kind == MapKind::Vdgs) item.text = "distance " + std::to_string(i) + ".5 m to the stop";
+        scene.items.push_back(item);
+    }
+    scene.items.push_back(Item(60, "Quorvath AI CRJ-700 Velkair Regional", MapKind::AiAircraft, -45, -20, 90));
+    return scene;
+}
+
+// Whatever the world, each label stays within its view and the sixth ring, leads back from its object's
+// edge when moved off it, and holds its lines: the demo's pictures, the small worlds of the test above and
+// a crowd.
+TEST(MapLabels, EveryLabelWithinItsViewAndSixRingsLedFromTheEdgeAndHoldingItsText)
+{
+    {
+        SCOPED_TRACE("the demo");
+        CheckLabels(DemoScenes());
+    }
+    {
+        SCOPED_TRACE("a crowd");
+        const MapScene crowd = Crowd();
+        CheckLabels({crowd});
+        // The crowd moves labels off their objects, sends some to the key, and a display's distance is
+        // wider than its name.
+        const simulator::MapLayout layout = simulator::LayOutMap({crowd})[0];
+        EXPECT_GE(std::count_if(layout.labels.begin(), layout.labels.end(), [](const auto& l) { return l.leader; }), 5);
+        EXPECT_GE(std::count_if(layout.labels.begin(), layout.labels.end(), [](const auto& l) { return l.keyNumber; }), 1);
+        EXPECT_TRUE(std::any_of(layout.labels.begin(), layout.labels.end(), [](const simulator::MapLabel& l) {
+            return !l.shows.empty() && Characters(l.shows) * kShowsCharW > Characters(l.text) * kTitleCharW + 20;
+        }));
+    }
+    for (const double headingDeg : {0.0, 45.0, 200.0}) {
+        SCOPED_TRACE("an aircraft and a display beside it, heading " + std::to_string(headingDeg));
+        MapScene scene;
+        scene.items = {Item(1, "Quorvath A320-214 Velkair", MapKind::UserAircraft, 0, 0, headingDeg),
+                       Item(2, "B22 display", MapKind::Vdgs, 0, 30, 180),
+                       Item(3, "B22 Jetway", MapKind::Jetway, -8, 10, 200)};
+        scene.items[1].text = "distance 4.5 m";
+        for (int i = 0; i < 12; ++i)
+            scene.items.push_back(Item(static_cast<simulator::ObjectId>(10 + i), "Cone " + std::to_string(i),
+                                       MapKind::Object, -6 + i, 24));
+        CheckLabels({scene});
+    }
+}
+
+// In the close view, a label that finds no free place still stands within the view and the sixth ring:
+// a jetway hemmed in by carts, and one whose title is wider than the view (cut to fit, marked).
+TEST(MapLabels, ACloseViewLabelWithoutAFreePlaceStaysInTheView)
+{
+    MapScene hemmed;
+    hemmed.items = {Item(1, "User", MapKind::UserAircraft, 0, 0), Item(2, "Hemmed Jetway", MapKind::Jetway, 2, 20, 0)};
+    // Carts 4.5 m (11 px) apart over the whole close view: no label's box (15 px high) fits between them.
+    for (int e = -13; e <= 13; ++e)
+        for (int n = -13; n <= 13; ++n)
+            hemmed.items.push_back(Item(static_cast<simulator::ObjectId>(100 + (e + 13) * 27 + (n + 13)), "Cart",
+                                        MapKind::Object, e * 4.5, n * 4.5));
+    MapScene wide;
+    wide.items = {Item(1, "User", MapKind::UserAircraft, 0, 0),
+                  Item(2, std::string(40, 'W') + " Jetway at the far end of the pier", MapKind::Jetway, 45, 45, 0)};
+    for (const MapScene& scene : {hemmed, wide}) {
+        SCOPED_TRACE(scene.items[1].title);
+        CheckLabels({scene});
+        const simulator::MapLayout layout = simulator::LayOutMap({scene})[0];
+        const auto close = std::find_if(layout.labels.begin(), layout.labels.end(), [](const simulator::MapLabel& l) {
+            return l.closeView && l.id == 2;
+        });
+        ASSERT_NE(close, layout.labels.end()) << "the close view names its jetway";
+        EXPECT_FALSE(close->keyNumber);
+        if (scene.items[1].title.size() > 42) {
+            EXPECT_EQ(close->text.substr(close->text.size() - 3), "...");
+            EXPECT_LE(close->box.x1 - close->box.x0, kCloseView.x1 - kCloseView.x0);
+        } else {
+            EXPECT_TRUE(std::any_of(layout.shapes.begin(), layout.shapes.end(), [&](const simulator::MapShape& shape) {
+                return shape.closeView && shape.id != 2 && ShapeMeets(shape, close->box);
+            })) << "the carts leave it no free place";
+        }
+    }
+}
+
+// The close view names the doors it shows within its own square: an AI aircraft at its left edge has
+// its left doors' names moved into the view, not cut off; a door the view does not show has no name.
+TEST(MapLabels, CloseViewDoorNamesStayInTheView)
+{
+    MapScene scene;
+    scene.items = {Item(1, "User", MapKind::UserAircraft, 0, 0),
+                   Item(2, "Quorvath AI A320 Velkair", MapKind::AiAircraft, -56, 0, 0),
+                   Item(3, "Quorvath AI A320 Velkair", MapKind::AiAircraft, 56, -10, 180)};
+    for (size_t i = 1; i < 3; ++i)
+        scene.items[i].doors = {{"1L", 12.95, -1.89}, {"1R", 12.95, 1.89}, {"2L", -13.1, -1.65}, {"2R", -13.1, 1.65},
+                                {"Cargo far left", 0, -9}};
+    const simulator::MapLayout layout = simulator::LayOutMap({scene})[0];
+    std::map<simulator::ObjectId, int> names;
+    for (const simulator::MapShape& shape : layout.shapes) {
+        if (!shape.closeView || shape.role != simulator::MapShapeRole::DoorName) continue;
+        ++names[shape.id];
+        SCOPED_TRACE("a door name of item " + std::to_string(shape.id));
+        const simulator::MapBox bounds{shape.points[0].x, shape.points[0].y, shape.points[2].x, shape.points[2].y};
+        EXPECT_TRUE(Within(bounds, kCloseView)) << bounds.x0 << " " << bounds.x1;
+    }
+    // Each AI aircraft shows its four doors; the cargo door 9 m outboard lies beyond the view.
+    EXPECT_EQ(names[2], 4);
+    EXPECT_EQ(names[3], 4);
 }
 
 TEST(MapPicture, PathsThatCannotBeWrittenAreRefused)

@@ -109,6 +109,16 @@ TEST(ScenarioTest, UnknownElementsAttributesAndAiStatesRefuseTheScenario)
         {"\n<JetwayJob client=\"c\" jetway=\"j\">\n<Part object=\"p\" ofset=\"1,2,3\"/></JetwayJob>",
          "scenario:3: Part: unknown attribute 'ofset'"},
         {"\n<JetwayJob client=\"c\" jetway=\"j\">\n<Link/></JetwayJob>", "scenario:3: Link: unknown element in JetwayJob"},
+        // A variable the simulator does not serve would change nothing a client reads.
+        {"\n<State name=\"BRAKE PARKING INDICATR\" value=\"1\"/>",
+         "scenario:2: State: 'BRAKE PARKING INDICATR' is no user-aircraft variable simhost serves"},
+        {"\n<State name=\"GENERAL ENG RPM:5\" value=\"1\"/>",
+         "scenario:2: State: 'GENERAL ENG RPM:5' is no user-aircraft variable simhost serves"},
+        // A key text that is not one key would press a key that does not exist.
+        {"\n<Key key=\"ss\"/>", "scenario:2: Key: 'ss' is not one key"},
+        {"\n<Key key=\"Shift+Q+2\"/>", "scenario:2: Key: 'Shift+Q+2' is not one key"},
+        {"\n<Key key=\"Ctrl+\"/>", "scenario:2: Key: 'Ctrl+' is not one key"},
+        {"\n<Key key=\"F25\"/>", "scenario:2: Key: 'F25' is not one key"},
         // Only the first fault is named, and a skipped element before it is still reported as such.
         {"\n<State/>\n<Sim acton=\"start\"/>\n<Bogus/>", "scenario:3: Sim: unknown attribute 'acton'"},
     };
@@ -127,6 +137,44 @@ TEST(ScenarioTest, UnknownElementsAttributesAndAiStatesRefuseTheScenario)
     std::string error;
     EXPECT_FALSE(root.LoadText("<Scenario\nframerate=\"20\"/>", "", &error));
     EXPECT_NE(error.find(":1: Scenario: unknown attribute 'framerate'"), std::string::npos) << error;
+}
+
+// The variables and keys a scenario may name, in any case, are played.
+TEST(ScenarioTest, ServedVariablesAndSingleKeysArePlayed)
+{
+    Played p;
+    ASSERT_TRUE(p.Load("<State name=\"light beacon\" value=\"1\"/>"
+                       "<State name=\"GENERAL ENG RPM:4\" unit=\"RPM\" value=\"2500\"/>"
+                       "<State name=\"Brake Parking Indicator\" value=\"1\"/>"
+                       "<Key key=\"s\"/><Key key=\"Shift+Ctrl+2\"/><Key key=\"F5\"/><Key key=\"Page Up\"/>"
+                       "<Key key=\"Shift++\"/><Key key=\"alt+esc\"/>"));
+    EXPECT_TRUE(p.warnings.empty());
+    p.PlayUntil(0.1);
+    EXPECT_EQ(p.sim.Number(0, "LIGHT BEACON", "Number"), 1.0);
+    EXPECT_EQ(p.sim.Number(0, "GENERAL ENG RPM:4", "RPM"), 2500.0);
+    for (const char* key : {"key S pressed", "key SHIFT+CTRL+2 pressed", "key F5 pressed", "key PAGE UP pressed",
+                            "key SHIFT++ pressed", "key ALT+ESC pressed"})
+        EXPECT_TRUE(p.Saw(key)) << key;
+}
+
+// A menu line is sought by its number or by text it contains, case counting; without such a line the
+// timeline says what was sought and which lines the menu showed, and the menu stays open.
+TEST(ScenarioTest, AMenuWithoutTheLineSoughtNamesItsLines)
+{
+    Played p;
+    ASSERT_TRUE(p.Load("<ApiClient time=\"0.5\" name=\"C\"/>"
+                       "<Text time=\"1\" client=\"C\" type=\"menu\" title=\"Stands\" prompt=\"Which?\" "
+                       "items=\"XVLK GATE_A 1|XVLK GATE_B 2\"/>"
+                       "<Menu time=\"2\" contains=\"gate_a\"/>"
+                       "<Menu time=\"2\" line=\"3\"/>"
+                       "<Menu time=\"2\" contains=\"GATE_B\"/>"));
+    p.PlayUntil(3);
+    EXPECT_TRUE(p.Saw("scenario: menu 'Stands' has no line that contains 'gate_a' (case counts); its lines: "
+                      "1 'XVLK GATE_A 1', 2 'XVLK GATE_B 2'"));
+    EXPECT_TRUE(p.Saw("scenario: menu 'Stands' has no line 3; its lines: 1 'XVLK GATE_A 1', 2 'XVLK GATE_B 2'"));
+    EXPECT_TRUE(p.Saw("'C' got menu 'Stands': line 2 chosen"));
+    EXPECT_FALSE(p.Saw("no such line"));
+    p.scenario.CloseClients();
 }
 
 TEST(ScenarioTest, EveryAiStateTextOfASimulatorIsPlayed)
