@@ -55,7 +55,8 @@ void AnimationData::CopyFrom(const AnimationData& other)
     rePausePending_.store(other.rePausePending_.load());
 }
 
-void AnimationData::SetKeyframes(int32_t start, int32_t end, int32_t initial, double durationSeconds)
+void AnimationData::SetKeyframes(int32_t start, int32_t end, int32_t initial, double durationSeconds,
+                                 const std::string& place)
 {
     defined_ = 1;
     endKeyframe_ = end;
@@ -64,8 +65,8 @@ void AnimationData::SetKeyframes(int32_t start, int32_t end, int32_t initial, do
     position_.store(initialKeyframe_);
     startKeyframe_ = start;
     if (JumpsOnly() && durationSeconds != 0.0) {
-        ReaderLog().warn("Animation keyframes %d to %d over %f s give no forward step: it jumps to its end points!",
-                         start, end, durationSeconds);
+        ReaderLog().warn("%sAnimation keyframes %d to %d over %f s give no forward step: it jumps to its end points!",
+                         place.c_str(), start, end, durationSeconds);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class AnimationData {
 public:
@@ -25,8 +26,10 @@ public:
     virtual ~AnimationData();
 
     // step = end / duration (the end keyframe, not the span, over the duration). A duration that is not
-    // positive (or a step that is not a positive number) makes every movement jump to its end point.
-    void SetKeyframes(int32_t start, int32_t end, int32_t initial, double durationSeconds);
+    // positive (or a step that is not a positive number) makes every movement jump to its end point, which
+    // a warning says, with place before it ("'file' line 7: ").
+    void SetKeyframes(int32_t start, int32_t end, int32_t initial, double durationSeconds,
+                      const std::string& place = {});
     // Steps per second of the timer. Refused (logged, false) unless it gives a tick of 1 ms or more.
     bool SetFps(double fps);
 

@@ -87,9 +87,9 @@ bool ParseDecimal(const std::string& raw, double& value)
     return true;
 }
 
-void LogInvalidValueString(const char* variable)
+void LogInvalidValueString(const std::string& place, const char* variable)
 {
-    Log().error("Variable '%s': Invalid Value String!", variable);
+    Log().error("%sVariable '%s': Invalid Value String!", place.c_str(), variable);
 }
 
 // One keyword or "A-B" of keywords; unknown is the number the table gives a name it does not know.
@@ -98,7 +98,7 @@ void LogInvalidValueString(const char* variable)
 // up to March.
 template <typename Lookup>
 bool AddKeywordItem(EnumeratedOptionsData& options, const std::string& rawItem, const char* variable,
-                    Lookup lookup, int32_t unknown, bool rangesAllowed, bool knownOnly)
+                    Lookup lookup, int32_t unknown, bool rangesAllowed, bool knownOnly, const std::string& place)
 {
     const std::string item = TrimmedText(rawItem);
     const std::vector<std::string> parts = Split(item, '-');
@@ -109,22 +109,23 @@ bool AddKeywordItem(EnumeratedOptionsData& options, const std::string& rawItem, 
         const int32_t last = lookup(lastName);
         if (first == unknown || last == unknown) {
             if (knownOnly) {
-                Log().error("Variable '%s': Invalid Value String! Unknown name in '%s'.", variable, item.c_str());
+                Log().error("%sVariable '%s': Invalid Value String! Unknown name in '%s'.", place.c_str(), variable,
+                            item.c_str());
                 return false;
             }
             const std::string& name = first == unknown ? firstName : lastName;
-            Log().warn("Variable '%s': Unknown name '%s' in '%s' is read as %d.", variable, name.c_str(),
-                       item.c_str(), unknown);
+            Log().warn("%sVariable '%s': Unknown name '%s' in '%s' is read as %d.", place.c_str(), variable,
+                       name.c_str(), item.c_str(), unknown);
         }
         if (last < first) {
-            Log().error("Variable '%s': Invalid Value String! Range '%s' runs backwards.", variable,
-                        item.c_str());
+            Log().error("%sVariable '%s': Invalid Value String! Range '%s' runs backwards.", place.c_str(),
+                        variable, item.c_str());
             return false;
         }
         for (int32_t option = first; option <= last; ++option) options.AddOption(option);
         return true;
     }
-    LogInvalidValueString(variable);
+    LogInvalidValueString(place, variable);
     return false;
 }
 
@@ -294,24 +295,24 @@ bool CV_DayOfWeekData::Evaluate(int32_t day)
     return IsVisible();
 }
 
-bool CV_MonthOfYearData::AddItem(const std::string& item)
+bool CV_MonthOfYearData::AddItem(const std::string& item, const std::string& place)
 {
-    return AddKeywordItem(*this, item, "MonthOfYear", MonthKeywordValue, 0, true, false);
+    return AddKeywordItem(*this, item, "MonthOfYear", MonthKeywordValue, 0, true, false, place);
 }
 
-bool CV_TimeOfDayData::AddItem(const std::string& item)
+bool CV_TimeOfDayData::AddItem(const std::string& item, const std::string& place)
 {
-    return AddKeywordItem(*this, item, "TimeOfDay", TimeOfDayKeywordValue, 0, true, true);
+    return AddKeywordItem(*this, item, "TimeOfDay", TimeOfDayKeywordValue, 0, true, true, place);
 }
 
-bool CV_DayOfWeekData::AddItem(const std::string& item)
+bool CV_DayOfWeekData::AddItem(const std::string& item, const std::string& place)
 {
-    return AddKeywordItem(*this, item, "DayOfWeek", DayOfWeekKeywordValue, 7, true, false);
+    return AddKeywordItem(*this, item, "DayOfWeek", DayOfWeekKeywordValue, 7, true, false, place);
 }
 
-bool CV_MetPrecipitationData::AddItem(const std::string& item)
+bool CV_MetPrecipitationData::AddItem(const std::string& item, const std::string& place)
 {
-    return AddKeywordItem(*this, item, "MetPrecipitation", PrecipitationKeywordValue, 0, false, true);
+    return AddKeywordItem(*this, item, "MetPrecipitation", PrecipitationKeywordValue, 0, false, true, place);
 }
 
 // ----- day ranges -----
@@ -332,24 +333,24 @@ bool CV_DayRangesCondition::Evaluate(int32_t day)
 CV_DayOfYearData::~CV_DayOfYearData() = default;
 CV_DayOfMonthData::~CV_DayOfMonthData() = default;
 
-bool CV_DayOfYearData::AddItem(const std::string& item)
+bool CV_DayOfYearData::AddItem(const std::string& item, const std::string& place)
 {
     int32_t min = 0;
     int32_t max = 0;
     if (!ParseDayRange(item, 1, 366, min, max)) {
-        LogInvalidValueString("DayOfYear");
+        LogInvalidValueString(place, "DayOfYear");
         return false;
     }
     AddRange(min, max);
     return true;
 }
 
-bool CV_DayOfMonthData::AddItem(const std::string& item)
+bool CV_DayOfMonthData::AddItem(const std::string& item, const std::string& place)
 {
     int32_t min = 0;
     int32_t max = 0;
     if (!ParseDayRange(item, 1, 31, min, max)) {
-        LogInvalidValueString("DayOfMonth");
+        LogInvalidValueString(place, "DayOfMonth");
         return false;
     }
     AddRange(min, max);
@@ -374,25 +375,26 @@ bool CV_RangeCondition::Evaluate(int32_t value)
 
 CV_WindDirectionData::~CV_WindDirectionData() = default;
 
-bool CV_WindDirectionData::SetValue(const std::string& value)
+bool CV_WindDirectionData::SetValue(const std::string& value, const std::string& place)
 {
     const std::vector<std::string> parts = Split(TrimmedText(value), '-');
     if (parts.size() < 2) {
-        Log().error("Invalid value '%s'! WindDirection Range must be of format 'N-N'.", value.c_str());
+        Log().error("%sInvalid value '%s'! WindDirection Range must be of format 'N-N'.", place.c_str(), value.c_str());
         return false;
     }
     if (parts.size() > 2) {
-        Log().error("Invalid value '%s'! Multiple WindDirection Ranges not supported!", value.c_str());
+        Log().error("%sInvalid value '%s'! Multiple WindDirection Ranges not supported!", place.c_str(), value.c_str());
         return false;
     }
     int32_t min = 0;
     int32_t max = 0;
     if (!ParseInt(parts[0], min) || !ParseInt(parts[1], max)) {
-        Log().error("Invalid value '%s'! WindDirection Range must be of format 'N-N'.", value.c_str());
+        Log().error("%sInvalid value '%s'! WindDirection Range must be of format 'N-N'.", place.c_str(), value.c_str());
         return false;
     }
     if (min < 0 || min > 360 || max < 0 || max > 360) {
-        Log().error("Invalid value '%s'! WindDirection must lie between 0 and 360 degrees.", value.c_str());
+        Log().error("%sInvalid value '%s'! WindDirection must lie between 0 and 360 degrees.", place.c_str(),
+                    value.c_str());
         return false;
     }
     SetRangeValue(min, max);
@@ -415,7 +417,7 @@ bool CV_WindDirectionData::Evaluate(int32_t degrees)
 
 CV_WindSpeedData::~CV_WindSpeedData() = default;
 
-bool CV_WindSpeedData::SetValue(const std::string& value)
+bool CV_WindSpeedData::SetValue(const std::string& value, const std::string& place)
 {
     const std::string text = TrimmedText(value);
     const std::vector<std::string> parts = Split(text, '-');
@@ -424,11 +426,11 @@ bool CV_WindSpeedData::SetValue(const std::string& value)
             SetRangeValue(0, 0);
             return true;
         }
-        Log().error("Invalid value '%s'! WindSpeed Range must be of format 'N-N'.", value.c_str());
+        Log().error("%sInvalid value '%s'! WindSpeed Range must be of format 'N-N'.", place.c_str(), value.c_str());
         return false;
     }
     if (parts.size() > 2) {
-        Log().error("Invalid value '%s'! Multiple WindSpeed Ranges not supported!", value.c_str());
+        Log().error("%sInvalid value '%s'! Multiple WindSpeed Ranges not supported!", place.c_str(), value.c_str());
         return false;
     }
     const std::string low = TrimmedText(parts[0]);
@@ -438,12 +440,12 @@ bool CV_WindSpeedData::SetValue(const std::string& value)
     const bool minOk = low == "MIN" || ParseInt(low, min);
     const bool maxOk = high == "MAX" || ParseInt(high, max);
     if (!minOk || !maxOk) {
-        Log().error("Invalid value '%s'! WindSpeed Range must be of format 'N-N'.", value.c_str());
+        Log().error("%sInvalid value '%s'! WindSpeed Range must be of format 'N-N'.", place.c_str(), value.c_str());
         return false;
     }
     if (min < 0 || max < min) {
-        Log().error("Invalid value '%s'! WindSpeed Range must run from a speed not below 0 to a higher one.",
-                    value.c_str());
+        Log().error("%sInvalid value '%s'! WindSpeed Range must run from a speed not below 0 to a higher one.",
+                    place.c_str(), value.c_str());
         return false;
     }
     SetRangeValue(min, max);
@@ -452,15 +454,17 @@ bool CV_WindSpeedData::SetValue(const std::string& value)
 
 CV_AirTemperatureData::~CV_AirTemperatureData() = default;
 
-bool CV_AirTemperatureData::SetValue(const std::string& value)
+bool CV_AirTemperatureData::SetValue(const std::string& value, const std::string& place)
 {
     const std::vector<std::string> parts = Split(TrimmedText(value), '-');
     if (parts.size() < 2) {
-        Log().error("Invalid value '%s'! AirTemperature Range must be of format 'N-N'.", value.c_str());
+        Log().error("%sInvalid value '%s'! AirTemperature Range must be of format 'N-N'.", place.c_str(),
+                    value.c_str());
         return false;
     }
     if (parts.size() > 2) {
-        Log().error("Invalid value '%s'! Multiple AirTemperature Ranges not supported!", value.c_str());
+        Log().error("%sInvalid value '%s'! Multiple AirTemperature Ranges not supported!", place.c_str(),
+                    value.c_str());
         return false;
     }
     // Every "M" is a minus sign, since "-" separates the bounds.
@@ -478,11 +482,12 @@ bool CV_AirTemperatureData::SetValue(const std::string& value)
     int32_t min = 0;
     int32_t max = 0;
     if (!parseBound(parts[0], "MIN", kMin, min) || !parseBound(parts[1], "MAX", kMax, max)) {
-        Log().error("Invalid value '%s'! AirTemperature Range must be of format 'N-N'.", value.c_str());
+        Log().error("%sInvalid value '%s'! AirTemperature Range must be of format 'N-N'.", place.c_str(),
+                    value.c_str());
         return false;
     }
     if (max < min) {
-        Log().error("Invalid value '%s'! AirTemperature Range runs backwards.", value.c_str());
+        Log().error("%sInvalid value '%s'! AirTemperature Range runs backwards.", place.c_str(), value.c_str());
         return false;
     }
     SetRangeValue(min, max);
@@ -491,13 +496,13 @@ bool CV_AirTemperatureData::SetValue(const std::string& value)
 
 CV_YearData::~CV_YearData() = default;
 
-bool CV_YearData::SetValue(const std::string& value)
+bool CV_YearData::SetValue(const std::string& value, const std::string& place)
 {
     const std::vector<std::string> parts = Split(TrimmedText(value), '-');
     int32_t min = 0;
     int32_t max = 0;
     if (parts.size() > 2 || !ParseInt(parts.front(), min) || !ParseInt(parts.back(), max) || max < min) {
-        LogInvalidValueString("Year");
+        LogInvalidValueString(place, "Year");
         return false;
     }
     SetRangeValue(min, max);
@@ -514,15 +519,15 @@ void CV_MetVisibilityData::SetRangeValue(uint32_t min, uint32_t max)
     hasRange_ = 1;
 }
 
-bool CV_MetVisibilityData::SetValue(const std::string& value)
+bool CV_MetVisibilityData::SetValue(const std::string& value, const std::string& place)
 {
     const std::vector<std::string> parts = Split(TrimmedText(value), '-');
     if (parts.size() < 2) {
-        Log().error("Invalid value '%s'! MetVisibility Range must be of format 'N-N'.", value.c_str());
+        Log().error("%sInvalid value '%s'! MetVisibility Range must be of format 'N-N'.", place.c_str(), value.c_str());
         return false;
     }
     if (parts.size() > 2) {
-        Log().error("Invalid value '%s'! Multiple MetVisibility Ranges not supported!", value.c_str());
+        Log().error("%sInvalid value '%s'! Multiple MetVisibility Ranges not supported!", place.c_str(), value.c_str());
         return false;
     }
     const std::string low = TrimmedText(parts[0]);
@@ -532,11 +537,11 @@ bool CV_MetVisibilityData::SetValue(const std::string& value)
     const bool minOk = low == "MIN" || ParseUnsignedWithPrefix(low, min);
     const bool maxOk = high == "MAX" || ParseUnsignedWithPrefix(high, max);
     if (!minOk || !maxOk) {
-        Log().error("Invalid value '%s'! MetVisibility Range must be of format 'N-N'.", value.c_str());
+        Log().error("%sInvalid value '%s'! MetVisibility Range must be of format 'N-N'.", place.c_str(), value.c_str());
         return false;
     }
     if (max < min) {
-        Log().error("Invalid value '%s'! MetVisibility Range runs backwards.", value.c_str());
+        Log().error("%sInvalid value '%s'! MetVisibility Range runs backwards.", place.c_str(), value.c_str());
         return false;
     }
     SetRangeValue(min, max);
@@ -554,7 +559,7 @@ bool CV_MetVisibilityData::Evaluate(uint32_t metres)
 
 CV_TimeData::~CV_TimeData() = default;
 
-bool CV_TimeData::AddItem(const std::string& item)
+bool CV_TimeData::AddItem(const std::string& item, const std::string& place)
 {
     const std::vector<std::string> parts = Split(TrimmedText(item), '-');
     int32_t start = 0;
@@ -569,13 +574,13 @@ bool CV_TimeData::AddItem(const std::string& item)
         ok = ParseClockTime(parts[0], start, startLocal) && ParseClockTime(parts[1], end, endLocal);
     }
     if (!ok) {
-        LogInvalidValueString("Time");
+        LogInvalidValueString(place, "Time");
         return false;
     }
     // Only the end time carries the mark; on the start time it is read past like any other suffix.
     if (startLocal && !endLocal) {
-        Log().warn("Variable 'Time': 'LT' on the start time of '%s' is not read: the range is zulu time.",
-                   TrimmedText(item).c_str());
+        Log().warn("%sVariable 'Time': 'LT' on the start time of '%s' is not read: the range is zulu time.",
+                   place.c_str(), TrimmedText(item).c_str());
     }
     AddRange(start, end);
     if (endLocal) localTime_ = 1;
@@ -632,25 +637,26 @@ bool CV_SeparationPlaneData::SetPoint(double x, double y, double z)
     return true;
 }
 
-bool CV_SeparationPlaneData::SetOffset(const std::string& text)
+bool CV_SeparationPlaneData::SetOffset(const std::string& text, const std::string& place)
 {
     const std::vector<std::string> parts = Split(text, ';');
     if (parts.size() != 3) {
-        Log().error("Invalid value '%s'! SeparationPlane Offset needs 3 parameters!", text.c_str());
+        Log().error("%sInvalid value '%s'! SeparationPlane Offset needs 3 parameters!", place.c_str(), text.c_str());
         return false;
     }
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
     if (!ParseDecimal(parts[0], x) || !ParseDecimal(parts[1], y) || !ParseDecimal(parts[2], z)) {
-        Log().error("Invalid value '%s'! SeparationPlane Offset needs 3 numbers!", text.c_str());
+        Log().error("%sInvalid value '%s'! SeparationPlane Offset needs 3 numbers!", place.c_str(), text.c_str());
         return false;
     }
     return SetPoint(x, y, z);
 }
 
 void CV_SeparationPlaneData::SetFromAttributes(const char* useEyePoint, const char* flipNormal,
-                                               const char* elevation, const char* azimuth, const char* offset)
+                                               const char* elevation, const char* azimuth, const char* offset,
+                                               const std::string& place)
 {
     auto isYes = [](const char* text) {
         if (text == nullptr) return false;
@@ -665,22 +671,24 @@ void CV_SeparationPlaneData::SetFromAttributes(const char* useEyePoint, const ch
     double a = 0.0;
     bool anglesOk = true;
     if (elevation != nullptr && !ParseDecimal(elevation, e)) {
-        Log().error("Invalid value '%s'! SeparationPlane Elevation must be a number of degrees!", elevation);
+        Log().error("%sInvalid value '%s'! SeparationPlane Elevation must be a number of degrees!", place.c_str(),
+                    elevation);
         anglesOk = false;
     }
     if (azimuth != nullptr && !ParseDecimal(azimuth, a)) {
-        Log().error("Invalid value '%s'! SeparationPlane Azimuth must be a number of degrees!", azimuth);
+        Log().error("%sInvalid value '%s'! SeparationPlane Azimuth must be a number of degrees!", place.c_str(),
+                    azimuth);
         anglesOk = false;
     }
     if (elevation == nullptr || azimuth == nullptr) {
-        Log().warn("SeparationPlane without Elevation and/or Azimuth: the missing angle is 0!");
+        Log().warn("%sSeparationPlane without Elevation and/or Azimuth: the missing angle is 0!", place.c_str());
     }
     if (anglesOk) SetAngles(e, a);
 
     if (offset == nullptr) {
-        Log().warn("SeparationPlane without Offset: the plane passes through the object's origin!");
+        Log().warn("%sSeparationPlane without Offset: the plane passes through the object's origin!", place.c_str());
     } else {
-        SetOffset(offset);
+        SetOffset(offset, place);
     }
 }
 
@@ -717,7 +725,7 @@ bool CV_SeparationPlaneData::Evaluate()
 // ----- the whole set -----
 
 ConditionType ConditionalVisibilityData::AddCondition(const std::string& id, const std::string& variable,
-                                                      const std::string& value)
+                                                      const std::string& value, const std::string& place)
 {
     const ConditionType type = ParseConditionType(variable);
     // An unknown kind is still entered: its ID then gives "" in the expression instead of passing for a
@@ -725,22 +733,22 @@ ConditionType ConditionalVisibilityData::AddCondition(const std::string& id, con
     if (!id.empty()) conditions_[id] = type;
     for (char c : id) {
         if (IsExpressionDelimiter(c)) {
-            Log().warn("Condition ID '%s' holds a blank, an operator or a parenthesis: the logic expression "
+            Log().warn("%sCondition ID '%s' holds a blank, an operator or a parenthesis: the logic expression "
                        "cannot refer to it.",
-                       id.c_str());
+                       place.c_str(), id.c_str());
             break;
         }
     }
 
-    auto addItems = [&value, &variable](auto& condition) {
+    auto addItems = [&value, &variable, &place](auto& condition) {
         bool any = false;
         for (const std::string& raw : Split(value, ';')) {
             const std::string item = TrimmedText(raw);
             if (item.empty()) continue;
             any = true;
-            condition.AddItem(item);
+            condition.AddItem(item, place);
         }
-        if (!any) LogInvalidValueString(variable.c_str());
+        if (!any) LogInvalidValueString(place, variable.c_str());
     };
 
     switch (type) {
@@ -751,14 +759,14 @@ ConditionType ConditionalVisibilityData::AddCondition(const std::string& id, con
     case ConditionType::Time: addItems(time_); break;
     case ConditionType::DayOfWeek: addItems(dayOfWeek_); break;
     case ConditionType::DayOfMonth: addItems(dayOfMonth_); break;
-    case ConditionType::WindDirection: windDirection_.SetValue(value); break;
-    case ConditionType::WindSpeed: windSpeed_.SetValue(value); break;
-    case ConditionType::MetVisibility: metVisibility_.SetValue(value); break;
-    case ConditionType::AirTemperature: airTemperature_.SetValue(value); break;
-    case ConditionType::Year: year_.SetValue(value); break;
+    case ConditionType::WindDirection: windDirection_.SetValue(value, place); break;
+    case ConditionType::WindSpeed: windSpeed_.SetValue(value, place); break;
+    case ConditionType::MetVisibility: metVisibility_.SetValue(value, place); break;
+    case ConditionType::AirTemperature: airTemperature_.SetValue(value, place); break;
+    case ConditionType::Year: year_.SetValue(value, place); break;
     case ConditionType::SeparationPlane: break;
     case ConditionType::None:
-        Log().error("Invalid Condition Variable: '%s'!", variable.c_str());
+        Log().error("%sInvalid Condition Variable: '%s'!", place.c_str(), variable.c_str());
         break;
     }
     return type;

@@ -3,8 +3,10 @@
 //
 // The placement reader builds a model's conditions through AddCondition (and the separation-plane
 // setters); every rejected value is logged on "VELK.XML" and adds nothing, so that the rest of the file
-// still reads. The injection evaluates the conditions with EvaluateConditions; the frame handler keeps
-// the separation plane current with the plane's own operations.
+// still reads. Each call that reads a text takes a place, put before every line it logs ("'file' line 7: ")
+// so that the line names where the text stands; without one, the line starts with its own text.
+// The injection evaluates the conditions with EvaluateConditions; the frame handler keeps the separation
+// plane current with the plane's own operations.
 #pragma once
 
 #include "objects/VisibilityData.h"
@@ -86,7 +88,7 @@ public:
     ~CV_MonthOfYearData() override;
     // "MAR" or "FEB-APR"; a reversed pair or more than two names add nothing. An unknown name is read as
     // 0 with a warning ("XYZ-MAR" adds 0 to 3).
-    bool AddItem(const std::string& item);
+    bool AddItem(const std::string& item, const std::string& place = {});
     // Visible when the month (1..12) is one of the options; 0, the unknown month, never is.
     bool Evaluate(int32_t month);
 };
@@ -94,14 +96,14 @@ public:
 class CV_TimeOfDayData : public CV_OptionsCondition {
 public:
     ~CV_TimeOfDayData() override;
-    bool AddItem(const std::string& item);  // "DAY" or "DAWN-DUSK"
+    bool AddItem(const std::string& item, const std::string& place = {});  // "DAY" or "DAWN-DUSK"
 };
 
 class CV_DayOfWeekData : public CV_OptionsCondition {
 public:
     ~CV_DayOfWeekData() override;
     // "MON" or "MON-FRI"; an unknown name is read as 7 with a warning ("MON-XYZ" adds 1 to 7).
-    bool AddItem(const std::string& item);
+    bool AddItem(const std::string& item, const std::string& place = {});
     // Visible when the day (0..6) is one of the options; 7, the unknown day, never is.
     bool Evaluate(int32_t day);
 };
@@ -109,7 +111,7 @@ public:
 class CV_MetPrecipitationData : public CV_OptionsCondition {
 public:
     ~CV_MetPrecipitationData() override;
-    bool AddItem(const std::string& item);  // "NONE", "RAIN" or "SNOW"
+    bool AddItem(const std::string& item, const std::string& place = {});  // "NONE", "RAIN" or "SNOW"
 };
 
 // Conditions over a list of day ranges, bounds included.
@@ -123,14 +125,14 @@ class CV_DayOfYearData : public CV_DayRangesCondition {
 public:
     ~CV_DayOfYearData() override;
     // "N" or "N-M" with 1 <= N <= M <= 366.
-    bool AddItem(const std::string& item);
+    bool AddItem(const std::string& item, const std::string& place = {});
 };
 
 class CV_DayOfMonthData : public CV_DayRangesCondition {
 public:
     ~CV_DayOfMonthData() override;
     // "N" or "N-M" with 1 <= N <= M <= 31.
-    bool AddItem(const std::string& item);
+    bool AddItem(const std::string& item, const std::string& place = {});
 };
 
 // Conditions over one signed range. A condition whose range was never set (or only with rejected
@@ -151,7 +153,7 @@ class CV_WindDirectionData : public CV_RangeCondition {
 public:
     ~CV_WindDirectionData() override;
     // "N-M", degrees 0..360; N > M runs through north.
-    bool SetValue(const std::string& value);
+    bool SetValue(const std::string& value, const std::string& place = {});
     // min <= max: min <= v <= max; min > max: min <= v < 360 or 0 <= v <= max.
     bool Evaluate(int32_t degrees);
 };
@@ -160,7 +162,7 @@ class CV_WindSpeedData : public CV_RangeCondition {
 public:
     ~CV_WindSpeedData() override;
     // "A-B" in knots, A an integer or "MIN" (0), B an integer or "MAX" (2147483647); "0" alone is 0-0.
-    bool SetValue(const std::string& value);
+    bool SetValue(const std::string& value, const std::string& place = {});
 };
 
 class CV_AirTemperatureData : public CV_RangeCondition {
@@ -169,14 +171,14 @@ public:
     static constexpr int32_t kMax = 24242424;
     ~CV_AirTemperatureData() override;
     // "A-B" in degrees Celsius, "M" standing for a minus sign ("M10-M2"); "MIN" and "MAX" allowed.
-    bool SetValue(const std::string& value);
+    bool SetValue(const std::string& value, const std::string& place = {});
 };
 
 class CV_YearData : public CV_RangeCondition {
 public:
     ~CV_YearData() override;
     // "N" or "N-M".
-    bool SetValue(const std::string& value);
+    bool SetValue(const std::string& value, const std::string& place = {});
 };
 
 class CV_MetVisibilityData : public VisibilityData, public RangeDataUnsigned {
@@ -184,7 +186,7 @@ public:
     ~CV_MetVisibilityData() override;
     // "A-B" in metres, each an integer with its base prefix (0x hexadecimal, leading 0 octal) or
     // "MIN" (0) / "MAX" (4294967295).
-    bool SetValue(const std::string& value);
+    bool SetValue(const std::string& value, const std::string& place = {});
     void SetRangeValue(uint32_t min, uint32_t max);
     bool HasRange() const { return hasRange_ != 0; }
     // The probe's unmeasured value is never visible; else min <= v <= max.
@@ -201,7 +203,7 @@ public:
     // "HHMM" or "HHMM-HHMM" (hours 00..23, minutes 00..59), each time read from its first four
     // characters ("0600Z-0800Z" is valid); "LT" anywhere after the end time (or the single time) marks
     // the condition as local time.
-    bool AddItem(const std::string& item);
+    bool AddItem(const std::string& item, const std::string& place = {});
     void SetLocalTime(bool local) { localTime_ = local ? 1 : 0; }
     bool IsLocalTime() const { return localTime_ != 0; }
     // zulu minute of the day and time-zone offset in minutes (local = zulu - offset).
@@ -223,7 +225,7 @@ public:
     // The plane's "Offset" in metres in the object's frame; not finite → refused.
     bool SetPoint(double x, double y, double z);
     // "x;y;z" as in the placement file.
-    bool SetOffset(const std::string& text);
+    bool SetOffset(const std::string& text, const std::string& place = {});
     void SetUseEyePoint(bool use) { useEyePoint_ = use ? 1 : 0; }
     bool GetUseEyePoint() const { return useEyePoint_ != 0; }
     void SetFlipNormal(bool flip) { flipNormal_ = flip ? 1 : 0; }
@@ -232,7 +234,7 @@ public:
     // Reads the plane's attributes as the placement file gives them; a null text is an absent attribute.
     // Flags are "yes"/"no" (any case); bad numbers are logged and leave their part unchanged.
     void SetFromAttributes(const char* useEyePoint, const char* flipNormal, const char* elevation,
-                           const char* azimuth, const char* offset);
+                           const char* azimuth, const char* offset, const std::string& place = {});
 
     double GetElevation() const { return elevation_; }
     double GetAzimuth() const { return azimuth_; }
@@ -285,7 +287,8 @@ public:
     // SeparationPlane the value is not used: the plane's attributes are set through its own setters).
     // Returns the kind, also when the value was rejected; None (logged) for an unknown variable, whose
     // ID is still registered so that it cannot pass for a literal in the expression.
-    ConditionType AddCondition(const std::string& id, const std::string& variable, const std::string& value);
+    ConditionType AddCondition(const std::string& id, const std::string& variable, const std::string& value,
+                               const std::string& place = {});
 
     void SetLogicExpression(const std::string& expression) { logicExpression_ = expression; }
     const std::string& GetLogicExpression() const { return logicExpression_; }

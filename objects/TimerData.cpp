@@ -53,13 +53,13 @@ void TimerData::CopyFrom(const TimerData& other)
     objectId_.store(other.objectId_.load());
 }
 
-bool TimerData::SetTimer(int32_t steps, double durationSeconds)
+bool TimerData::SetTimer(int32_t steps, double durationSeconds, const std::string& place)
 {
     const double period = steps >= 1 ? durationSeconds / steps : 0.0;
     const double ms = WholeMs(period);
     if (steps < 1 || !std::isfinite(period) || ms < 1.0 || ms > kMaxPeriodMs) {
-        Log().error("Timer with %d steps in %f s refused: it needs at least 1 step and a tick of at least 1 ms!",
-                    steps, durationSeconds);
+        Log().error("%sTimer with %d steps in %f s refused: it needs at least 1 step and a tick of at least 1 ms!",
+                    place.c_str(), steps, durationSeconds);
         return false;
     }
     defined_ = 1;

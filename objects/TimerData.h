@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class TimerData {
 public:
@@ -20,10 +21,14 @@ public:
     virtual ~TimerData();
 
     // Defines the counter: steps counts per cycle, one cycle every durationSeconds. Refused (logged,
-    // nothing changed, false) with fewer than 1 step or a tick period outside 1 ms .. 0xFFFFFFFE ms.
-    bool SetTimer(int32_t steps, double durationSeconds);
+    // nothing changed, false) with fewer than 1 step or a tick period outside 1 ms .. 0xFFFFFFFE ms; place
+    // goes before the logged line ("'file' line 7: ").
+    bool SetTimer(int32_t steps, double durationSeconds, const std::string& place = {});
     // The same, under the name the placement reader calls.
-    bool Define(int32_t steps, double durationSeconds) { return SetTimer(steps, durationSeconds); }
+    bool Define(int32_t steps, double durationSeconds, const std::string& place = {})
+    {
+        return SetTimer(steps, durationSeconds, place);
+    }
 
     bool IsDefined() const { return defined_ != 0; }
     bool IsRunning() const { return running_.load(); }

@@ -1599,7 +1599,7 @@ void ReadModelTimer(const char* timerText, SimObjectModel& model, const std::str
     const int32_t periodMs = numbers ? values[0] : 0;
     const int32_t steps = numbers ? values[1] : 0;
     if (numbers && periodMs >= 0 && steps >= 0) {
-        model.GetTimer()->Define(steps, static_cast<double>(steps) * periodMs / kMillisecondsPerSecond);
+        model.GetTimer()->Define(steps, static_cast<double>(steps) * periodMs / kMillisecondsPerSecond, at + ": ");
     } else {
         Log().error("%s: SimObject '%s': Model '%s' has an invalid Timer '%s'! Must be 'PeriodMs;Steps'.", at.c_str(),
                     suffix.c_str(), title, timerText);
@@ -2164,16 +2164,19 @@ int32_t PlacementReader::ReadVariableDrivenRotation(const XMLElement* element, V
 }
 
 int32_t PlacementReader::ReadConditions(const XMLElement* element, ConditionalVisibilityData& data,
-                                        const std::string& /*path*/)
+                                        const std::string& path)
 {
+    // The condition's own lines about its value start with the element's place.
+    const std::string place = At(path, element) + ": ";
     const std::string variable = AttrText(element, "Variable");
-    const ConditionType type = data.AddCondition(AttrText(element, "ID"), variable, AttrText(element, "Value"));
+    const ConditionType type =
+        data.AddCondition(AttrText(element, "ID"), variable, AttrText(element, "Value"), place);
     if (type == ConditionType::SeparationPlane) {
         // Only the exact "Yes" is true.
         data.GetSeparationPlane().SetFromAttributes(IsYes(Attr(element, "UseEyePoint")) ? "Yes" : nullptr,
                                                     IsYes(Attr(element, "FlipNormal")) ? "Yes" : nullptr,
                                                     Attr(element, "Elevation"), Attr(element, "Azimuth"),
-                                                    Attr(element, "Offset"));
+                                                    Attr(element, "Offset"), place);
     }
     return ConditionFeature(type);
 }
@@ -2195,7 +2198,7 @@ int32_t PlacementReader::ReadControllableAnimation(const XMLElement* element, Co
         return 0;
     }
     data.SetInputNames(Split(AttrText(element, "Action"), ','));
-    data.SetKeyframes(values[0], values[1] + 1, values[2], static_cast<double>(values[3]));
+    data.SetKeyframes(values[0], values[1] + 1, values[2], static_cast<double>(values[3]), At(path, element) + ": ");
     return group ? FeatureGroupControllableAnimation : FeatureControllableAnimation;
 }
 
@@ -2226,7 +2229,7 @@ int32_t PlacementReader::ReadTriggerableAnimation(const XMLElement* element, Sim
             Log().error("%s: TriggerableAnimation: StartKF needs numeric EndKF and Duration! Keyframes not set.",
                         At(path, element).c_str());
         } else if (start >= 0 && end >= 0 && duration >= 0.0) {
-            data.SetKeyframes(start, end, start, duration);
+            data.SetKeyframes(start, end, start, duration, At(path, element) + ": ");
         }
     }
 

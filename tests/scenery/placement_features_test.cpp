@@ -115,8 +115,9 @@ TEST(PlacementFeatures, RejectedValueStillSetsFeatureUnknownVariableDoesNot)
                "<Condition Variable=\"Rain\" ID=\"B\" Value=\"1\"/></ConditionalVisibility>");
     EXPECT_TRUE(m.Feature(FeatureConditionWindSpeed));
     EXPECT_FALSE(m.model->GetConditionalVisibility()->GetWindSpeed().HasRange());
-    EXPECT_TRUE(log.Has("ERROR Invalid value '7'! WindSpeed Range must be of format 'N-N'."));
-    EXPECT_TRUE(log.Has("ERROR Invalid Condition Variable: 'Rain'!"));
+    EXPECT_TRUE(
+        log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: Invalid value '7'! WindSpeed Range must be of format 'N-N'."));
+    EXPECT_TRUE(log.Has("ERROR 'C:\\xml\\Test.file.xml' line 1: Invalid Condition Variable: 'Rain'!"));
     EXPECT_EQ(m.FeatureCount(), 1);
 }
 
@@ -135,7 +136,8 @@ TEST(PlacementFeatures, SeparationPlaneExactYes)
 
     LogCapture log;
     ModelRig bad("<ConditionalVisibility Variable=\"SeparationPlane\" ID=\"P\" Elevation=\"0\" Azimuth=\"0\" Offset=\"1;2\"/>");
-    EXPECT_TRUE(log.Has("ERROR Invalid value '1;2'! SeparationPlane Offset needs 3 parameters!"));
+    EXPECT_TRUE(log.Has(
+        "ERROR 'C:\\xml\\Test.file.xml' line 1: Invalid value '1;2'! SeparationPlane Offset needs 3 parameters!"));
 }
 
 TEST(PlacementFeatures, ControllableAnimation)

@@ -165,6 +165,15 @@ TEST(PlacementLogLines, EachLineAboutAnElementNamesTheFileAndTheLine)
     const std::string vdgs = " SimTitle=\"Dock\" StaticSimTitle=\"S\"";
     const std::string stand = "<SimObject Name=\"J\">" + p + "<Model SimTitle=\"X\"/></SimObject></Stand>";
     const std::string probe = "<SimObject Name=\"P\">" + p + "<Model SimTitle=\"Probe\">\n<EnvironmentalDataProbe ";
+    // A condition on line 4, inside a ConditionalVisibility on line 3.
+    const auto condition = [&feature](const std::string& attributes) {
+        return feature("<ConditionalVisibility LogicExpression=\"A\">\n<Condition ID=\"A\" " + attributes +
+                       "/></ConditionalVisibility>");
+    };
+    const auto value = [&condition](const std::string& variable, const std::string& text) {
+        return condition("Variable=\"" + variable + "\" Value=\"" + text + "\"");
+    };
+    const std::string plane = "Variable=\"SeparationPlane\" ";
     const std::vector<Case> cases = {
         // SimObject
         {"TargetSim specific SimObject found.", "<SimObject Name=\"A\">\n<TargetSim ID=\"P3Dv5\"/>" + p +
@@ -239,6 +248,56 @@ TEST(PlacementLogLines, EachLineAboutAnElementNamesTheFileAndTheLine)
         {"ConditionalVisibility with Condition elements has no LogicExpression!",
          feature("<ConditionalVisibility><Condition Variable=\"MonthOfYear\" ID=\"m\" Value=\"JAN\"/>"
                  "</ConditionalVisibility>"), 3},
+        // a condition's value: the lines come from the condition, with the place of its element
+        {"Variable 'DayOfYear': Invalid Value String!", value("DayOfYear", "1-10;x"), 4},
+        {"Variable 'DayOfMonth': Invalid Value String!", value("DayOfMonth", ";"), 4},
+        {"Variable 'Year': Invalid Value String!", value("Year", "2020-2019"), 4},
+        {"Variable 'Time': Invalid Value String!", value("Time", "25:00"), 4},
+        {"'LT' on the start time of '0600LT-0800' is not read", value("Time", "0600LT-0800"), 4},
+        {"Variable 'TimeOfDay': Invalid Value String! Unknown name in 'NOON'.", value("TimeOfDay", "NOON"), 4},
+        {"Variable 'MetPrecipitation': Invalid Value String!", value("MetPrecipitation", "RAIN-SNOW"), 4},
+        {"Variable 'MonthOfYear': Unknown name 'XYZ' in 'XYZ-MAR' is read as 0.", value("MonthOfYear", "XYZ-MAR"), 4},
+        {"Variable 'DayOfWeek': Invalid Value String! Range 'FRI-MON' runs backwards.",
+         value("DayOfWeek", "FRI-MON"), 4},
+        {"Invalid value '5'! WindDirection Range must be of format 'N-N'.", value("WindDirection", "5"), 4},
+        {"Invalid value '1-2-3'! Multiple WindDirection Ranges not supported!", value("WindDirection", "1-2-3"), 4},
+        {"Invalid value '0-400'! WindDirection must lie between 0 and 360 degrees.",
+         value("WindDirection", "0-400"), 4},
+        {"Invalid value '7'! WindSpeed Range must be of format 'N-N'.", value("WindSpeed", "7"), 4},
+        {"Invalid value '1-2-3'! Multiple WindSpeed Ranges not supported!", value("WindSpeed", "1-2-3"), 4},
+        {"Invalid value '9-3'! WindSpeed Range must run from a speed not below 0 to a higher one.",
+         value("WindSpeed", "9-3"), 4},
+        {"Invalid value '5'! AirTemperature Range must be of format 'N-N'.", value("AirTemperature", "5"), 4},
+        {"Invalid value '1-2-3'! Multiple AirTemperature Ranges not supported!", value("AirTemperature", "1-2-3"), 4},
+        {"Invalid value '5-M5'! AirTemperature Range runs backwards.", value("AirTemperature", "5-M5"), 4},
+        {"Invalid value '5'! MetVisibility Range must be of format 'N-N'.", value("MetVisibility", "5"), 4},
+        {"Invalid value '1-2-3'! Multiple MetVisibility Ranges not supported!", value("MetVisibility", "1-2-3"), 4},
+        {"Invalid value '9-3'! MetVisibility Range runs backwards.", value("MetVisibility", "9-3"), 4},
+        {"Invalid Condition Variable: 'Rain'!", value("Rain", "1"), 4},
+        {"Condition ID 'A B' holds a blank, an operator or a parenthesis",
+         feature("<ConditionalVisibility LogicExpression=\"A\">\n<Condition ID=\"A B\" Variable=\"Year\" "
+                 "Value=\"2020\"/></ConditionalVisibility>"), 4},
+        {"Invalid value '1;2'! SeparationPlane Offset needs 3 parameters!",
+         condition(plane + "Elevation=\"0\" Azimuth=\"0\" Offset=\"1;2\""), 4},
+        {"Invalid value '1;x;3'! SeparationPlane Offset needs 3 numbers!",
+         condition(plane + "Elevation=\"0\" Azimuth=\"0\" Offset=\"1;x;3\""), 4},
+        {"Invalid value 'up'! SeparationPlane Elevation must be a number of degrees!",
+         condition(plane + "Elevation=\"up\" Azimuth=\"0\" Offset=\"1;2;3\""), 4},
+        {"Invalid value 'left'! SeparationPlane Azimuth must be a number of degrees!",
+         condition(plane + "Elevation=\"0\" Azimuth=\"left\" Offset=\"1;2;3\""), 4},
+        {"SeparationPlane without Elevation and/or Azimuth: the missing angle is 0!",
+         condition(plane + "Elevation=\"0\" Offset=\"1;2;3\""), 4},
+        {"SeparationPlane without Offset: the plane passes through the object's origin!",
+         condition(plane + "Elevation=\"0\" Azimuth=\"0\""), 4},
+        {"Invalid value '7'! WindSpeed Range must be of format 'N-N'.",
+         feature("<ConditionalVisibility Variable=\"WindSpeed\" ID=\"A\" Value=\"7\"/>"), 3},
+        // the timer and the keyframes of a model
+        {"Timer with 5 steps in 0", model("", " SimTitle=\"X\" Timer=\"0;5\""), 2},
+        {"Animation keyframes 0 to 0 over 5",
+         feature("<ControllableAnimation Input=\"TextMenu\" KeyframeData=\"0;-1;0;5\"/>"), 3},
+        {"Animation keyframes 2 to 0 over 5",
+         feature("<TriggerableAnimation Input=\"TextMenu\" Action=\"Open\" StartKF=\"2\" EndKF=\"0\" "
+                 "Duration=\"5\"/>"), 3},
         {"ThresholdAltitudeAGL and/or ShiftAltitude not specified", feature("<GroundPolygonShift ShiftAltitude=\"1\"/>"), 3},
         {"GroundPolygonShift values 'a' and '1' are not numbers!",
          feature("<GroundPolygonShift ThresholdAltitudeAGL=\"a\" ShiftAltitude=\"1\"/>"), 3},
