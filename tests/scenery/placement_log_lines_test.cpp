@@ -74,7 +74,9 @@ TEST(PlacementUnknownNames, ARepeatedSlipIsNamedOnceWithItsRepeatsCounted)
         rig.Read("<VELK>\n" + c.body + "</VELK>");
         EXPECT_EQ(Warnings(log), c.warnings);
         // The count comes last: at the end of the file's read.
-        if (c.warnings.size() > 1) EXPECT_EQ(log.Lines().back(), "WARN " + c.warnings.back());
+        if (c.warnings.size() > 1) {
+            EXPECT_EQ(log.Lines().back(), "WARN " + c.warnings.back());
+        }
         EXPECT_GE(rig.objects.Count(), 1);
     }
 }
