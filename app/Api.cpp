@@ -166,8 +166,10 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
                         static_cast<int>(request.jetwayId));
         return;
     }
-    // A job for this client is under way already.
-    if (handler.IsActive(request.jetwayId) || !control) return;
+    // A job for this client is under way already, or the jetway moves for one of the program's own (the
+    // automatic docking, the menu): a second job would be started on a jetway in motion.
+    const Jetway* jetway = CurrentJetway(*object);
+    if (handler.IsActive(request.jetwayId) || (jetway && jetway->IsMoving()) || !control) return;
     handler.ClearPendingDoors();
     control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiActive, request.overrideDoor,
                                   doorData, testOnly);

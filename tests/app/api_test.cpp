@@ -551,6 +551,32 @@ TEST_F(ApiDay, ASecondTriggerWhileTheJetwaysJobRunsStartsNothing)
     }
 }
 
+// A trigger of a stand jetway that moves for the program's own job (here the menu's docking, its job under
+// way at the module) starts nothing and gets no answer: the program's jobs run to their end as before.
+TEST_F(ApiDay, ATriggerOfAJetwayMovingForTheProgramStartsNothing)
+{
+    StartAtB22();
+    SelectB22();
+    const DWORD front = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
+    const DWORD rear = PlacedJetwayAt(kB22RearLatitude, kB22RearLongitude);
+    ASSERT_NE(front, 0u);
+    ASSERT_NE(rear, 0u);
+
+    program_.HoldJetwayJobs(true);
+    ASSERT_TRUE(FSProcess::DockUserJetways(jetway_control::kSourceMenu));
+    program_.Run(200);
+    ASSERT_EQ(program_.HeldJobs().size(), 1u);
+    const uint32_t first = program_.HeldJobs()[0] / 10;
+    const uint32_t second = first == front ? rear : front;
+
+    EXPECT_TRUE(Trigger(first, "1L", 0).empty());
+    EXPECT_EQ(program_.HeldJobs().size(), 1u) << "no second job on the moving jetway";
+
+    program_.HoldJetwayJobs(false);
+    Serve(1000);
+    EXPECT_EQ(program_.AnsweredJobs(), (std::vector<std::pair<uint32_t, bool>>{{first, true}, {second, true}}));
+}
+
 TEST_F(ApiDay, TriggersOfUnknownJetwaysAreLoggedAndNotAnswered)
 {
     StartAtB22();
