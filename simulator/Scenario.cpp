@@ -439,12 +439,12 @@ const SimAction kSimActions[] = {
 };
 
 // Answers the open menu with line number `line` (1..10) or, when `contains` is given, the first line that
-// contains it (case counts). Without such a line, the note says what was sought and which lines the menu
-// showed.
-void AnswerMenu(Simulator& sim, int line, const std::string& contains)
+// contains it (case counts). Without such a line, the note names the element (`where`: file and line), what
+// was sought and which lines the menu showed.
+void AnswerMenu(Simulator& sim, int line, const std::string& contains, const std::string& where)
 {
     auto menu = sim.OpenMenu();
-    if (!menu) return sim.Note("scenario: no menu open to choose from");
+    if (!menu) return sim.Note("scenario: " + where + ": no menu open to choose from");
     for (size_t i = 0; i < menu->lines.size(); ++i) {
         const bool match = contains.empty() ? static_cast<int>(i) + 1 == line
                                             : menu->lines[i].find(contains) != std::string::npos;
@@ -458,7 +458,7 @@ void AnswerMenu(Simulator& sim, int line, const std::string& contains)
         shown += (i ? ", " : "") + std::to_string(i + 1) + " " + Quote(menu->lines[i]);
     const std::string sought = contains.empty() ? "no line " + std::to_string(line)
                                                 : "no line that contains " + Quote(contains) + " (case counts)";
-    sim.Note("scenario: menu " + Quote(menu->title) + " has " + sought + "; its lines: " +
+    sim.Note("scenario: " + where + ": menu " + Quote(menu->title) + " has " + sought + "; its lines: " +
              (shown.empty() ? "none" : shown));
 }
 
@@ -998,7 +998,8 @@ void Scenario::State::ReadMenu(const Element& element)
     const int line = static_cast<int>(attrs.Num("line", 0, 1, 10));
     const std::string contains = attrs.Str("contains");
     if (line == 0 && contains.empty()) attrs.Problem("needs the attribute 'line' or 'contains'");
-    if (attrs.Clean()) Add(element.at, [=](Simulator& sim) { AnswerMenu(sim, line, contains); });
+    const std::string where = file + ":" + std::to_string(element.xml->GetLineNum()) + ": Menu";
+    if (attrs.Clean()) Add(element.at, [=](Simulator& sim) { AnswerMenu(sim, line, contains, where); });
 }
 
 void Scenario::State::ReadKey(const Element& element)

@@ -158,20 +158,21 @@ TEST(ScenarioTest, ServedVariablesAndSingleKeysArePlayed)
 }
 
 // A menu line is sought by its number or by text it contains, case counting; without such a line the
-// timeline says what was sought and which lines the menu showed, and the menu stays open.
+// timeline names the element's line, what was sought and which lines the menu showed, and the menu stays
+// open.
 TEST(ScenarioTest, AMenuWithoutTheLineSoughtNamesItsLines)
 {
     Played p;
     ASSERT_TRUE(p.Load("<ApiClient time=\"0.5\" name=\"C\"/>"
                        "<Text time=\"1\" client=\"C\" type=\"menu\" title=\"Stands\" prompt=\"Which?\" "
                        "items=\"XVLK GATE_A 1|XVLK GATE_B 2\"/>"
-                       "<Menu time=\"2\" contains=\"gate_a\"/>"
-                       "<Menu time=\"2\" line=\"3\"/>"
-                       "<Menu time=\"2\" contains=\"GATE_B\"/>"));
+                       "\n<Menu time=\"2\" contains=\"gate_a\"/>"
+                       "\n<Menu time=\"2\" line=\"3\"/>"
+                       "\n<Menu time=\"2\" contains=\"GATE_B\"/>"));
     p.PlayUntil(3);
-    EXPECT_TRUE(p.Saw("scenario: menu 'Stands' has no line that contains 'gate_a' (case counts); its lines: "
+    EXPECT_TRUE(p.Saw(":2: Menu: menu 'Stands' has no line that contains 'gate_a' (case counts); its lines: "
                       "1 'XVLK GATE_A 1', 2 'XVLK GATE_B 2'"));
-    EXPECT_TRUE(p.Saw("scenario: menu 'Stands' has no line 3; its lines: 1 'XVLK GATE_A 1', 2 'XVLK GATE_B 2'"));
+    EXPECT_TRUE(p.Saw(":3: Menu: menu 'Stands' has no line 3; its lines: 1 'XVLK GATE_A 1', 2 'XVLK GATE_B 2'"));
     EXPECT_TRUE(p.Saw("'C' got menu 'Stands': line 2 chosen"));
     EXPECT_FALSE(p.Saw("no such line"));
     p.scenario.CloseClients();
