@@ -818,6 +818,80 @@ INSTANTIATE_TEST_SUITE_P(
                       RemovalWhileDocking{"NoJetway", RemovalWhileDocking::Names::NoJetway}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// B22 is deselected while its jetways dock for the user aircraft (the first one's job under way at the
+// module), the module's report comes, and B22 is selected again: the jetway that was moving when its stand
+// was left, still showing the model that moves, keeps its object; the stand's jetways are all in the
+// simulation and a client's later docking is answered. By the client (either form) or by the menu, whose
+// deselection takes the same path.
+struct ReselectionWhileDocking {
+    enum class Via { StandInform, StandInformLite, TheMenu };
+    const char* name;
+    Via via;
+};
+
+void PrintTo(const ReselectionWhileDocking& c, std::ostream* os) { *os << c.name; }
+
+class ApiReselectionWhileDocking : public ApiDay, public ::testing::WithParamInterface<ReselectionWhileDocking> {};
+
+TEST_P(ApiReselectionWhileDocking, KeepsTheMovingJetwaysObject)
+{
+    using Via = ReselectionWhileDocking::Via;
+    const Via via = GetParam().via;
+    const api_wire::StandRef b22{"XVLK", "GATE_B", 22};
+    StartAtB22();
+    SelectB22();
+    const auto jetwayTitles = [this] {
+        std::vector<std::string> titles = program_.CreatedTitles();
+        std::erase_if(titles, [](const std::string& t) { return t.find("VELK_Jetway") == std::string::npos; });
+        return titles;
+    };
+    const std::vector<std::string> before = jetwayTitles();
+
+    program_.HoldJetwayJobs(true);
+    ASSERT_TRUE(FSProcess::DockUserJetways(jetway_control::kSourceMenu));
+    program_.Run(200);
+    ASSERT_EQ(program_.HeldJobs().size(), 1u);
+
+    if (via == Via::StandInformLite) StandInformLite(api_wire::kStandDeselect, {});
+    else if (via == Via::TheMenu) FSProcess::DeselectStand(true);
+    else StandInform(api_wire::kStandDeselect, {});
+    Serve(500);
+    ASSERT_FALSE(program::StandMenu().IsStandSelected());
+    program_.HoldJetwayJobs(false);
+    Serve(1000);
+    if (via == Via::StandInformLite) StandInformLite(api_wire::kStandSelect, b22);
+    else StandInform(api_wire::kStandSelect, b22);
+    Serve(1000);
+    ASSERT_TRUE(program::StandMenu().IsStandSelected());
+
+    const DWORD front = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
+    const DWORD rear = PlacedJetwayAt(kB22RearLatitude, kB22RearLongitude);
+    EXPECT_NE(front, 0u) << ::testing::PrintToString(program_.CreatedTitles());
+    EXPECT_NE(rear, 0u);
+    EXPECT_EQ(jetwayTitles(), before);
+    for (DWORD id : {front, rear}) {
+        const SimObject* object = id != 0 ? program::FindActiveObject(id) : nullptr;
+        ASSERT_NE(object, nullptr) << id;
+        EXPECT_FALSE(object->IsRecreatePending()) << id;
+    }
+
+    // The client moves the front jetway twice, each job answered.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto answers = Trigger(front, "1L", 0);
+        ASSERT_EQ(answers.size(), 2u) << Describe(answers) << ::testing::PrintToString(program_.Log().Lines());
+        EXPECT_EQ(answers[1].status.jetwayId, front);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ApiReselectionWhileDocking,
+    ::testing::Values(
+        ReselectionWhileDocking{"StandInform", ReselectionWhileDocking::Via::StandInform},
+        ReselectionWhileDocking{"StandInformLite", ReselectionWhileDocking::Via::StandInformLite},
+        ReselectionWhileDocking{"TheMenu", ReselectionWhileDocking::Via::TheMenu}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ApiDay, ASecondRegistrationOfTheSameIdIsRefusedAndChangesNothing)
 {
     StartAtB22();
@@ -1587,3 +1661,4 @@ TEST_F(ApiDay, TheMassAnswerStopsAtTheAreasCapacityAndSaysSo)
 }
 
 }  // namespace
+
