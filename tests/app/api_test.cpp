@@ -10,6 +10,7 @@
 #include "guidance/StandFacilitiesTextMenu.h"
 #include "guidance/StandTextMenu.h"
 #include "guidance/TriggerObjectTextMenu.h"
+#include "guidance/VDGSHandler.h"
 #include "guidance/VarDrivenAnimationSubMenu.h"
 #include "jetway/AIMonitor.h"
 #include "jetway/AIObject.h"
@@ -22,6 +23,7 @@
 #include "objects/StandData.h"
 #include "platform/dsound.h"
 #include "platform/window.h"
+#include "scenery/SimObjectsFolderManager.h"
 #include "sound/SoundBuffer.h"
 #include "sound/SoundEngine.h"
 
@@ -104,6 +106,19 @@ std::string Describe(const std::vector<Answer>& answers)
     std::string text = std::to_string(answers.size()) + " answers";
     for (const Answer& a : answers) text += "\n" + api_client::Describe(a) + " [data " + std::to_string(a.eventData) + "]";
     return text;
+}
+
+// The solver's lines of a text: those written, and the repeats the peer limiter counted instead (the count
+// comes on the line of whichever category closes the window).
+std::pair<int, int> SolverLines(const std::vector<std::string>& lines, const std::string& line)
+{
+    const std::string count = line.substr(line.find(" : ")) + " ... repeated ";
+    int written = 0, counted = 0;
+    for (const std::string& l : lines) {
+        if (l == line) ++written;
+        else if (const size_t at = l.find(count); at != std::string::npos) counted += std::stoi(l.substr(at + count.size()));
+    }
+    return {written, counted};
 }
 
 // orvane over the sample machine with the A320 at a place of pier B, and the client connected beside it.
@@ -619,15 +634,9 @@ TEST_F(ApiDay, RepeatedTriggersWithADoorOffTheGlobeWriteFewSolverLines)
     EXPECT_EQ(answered, kRequests);
     EXPECT_TRUE(program_.AnsweredJobs().empty());
 
-    const std::string line =
-        "DEBUG VELK.IKSOLVER :  [JETWAY::IK SOLVER] Invalid Aircraft Door Position or Heading! Not able to solve IK problem.";
-    // The count comes on the line of whichever category closes the window.
-    const std::string count = line.substr(line.find(" : ")) + " ... repeated ";
-    int written = 0, counted = 0;
-    for (const std::string& l : program_.Log().Lines()) {
-        if (l == line) ++written;
-        else if (const size_t at = l.find(count); at != std::string::npos) counted += std::stoi(l.substr(at + count.size()));
-    }
+    const auto [written, counted] = SolverLines(
+        program_.Log().Lines(),
+        "DEBUG VELK.IKSOLVER :  [JETWAY::IK SOLVER] Invalid Aircraft Door Position or Heading! Not able to solve IK problem.");
     // 20 s of requests: three windows at most.
     EXPECT_GE(written, 1);
     EXPECT_LE(written, 3) << ::testing::PrintToString(program_.Log().Lines());
@@ -635,6 +644,73 @@ TEST_F(ApiDay, RepeatedTriggersWithADoorOffTheGlobeWriteFewSolverLines)
 }
 
 // ---- JetwayTrigger, AI form ----
+
+// A client asks 200 times for an AI docking whose solve fails (the aircraft off the globe), before and after
+// Reload All: each request is answered, and the solver's refusal goes through the peers' limiter. The
+// program's own AI decisions, in the same window, still write theirs each time.
+TEST_F(ApiDay, RepeatedAiTriggersThatTheSolverRefusesWriteFewSolverLines)
+{
+    StartAtB22();
+    AIMonitor* monitor = program::Parts().aiMonitor.get();
+    ASSERT_NE(monitor, nullptr);
+    const DWORD registered = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
+    ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
+    constexpr int32_t kAiId = 4713;
+    const auto addAircraftOffTheGlobe = [&] {
+        const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
+        ASSERT_FALSE(folder.empty());
+        const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
+        AIObject ai(kAiId, "AI A320", "sleep", 200.0, kB22Longitude, kA320AltitudeFeet, 0.0, folder,
+                    program::Parts().aircraftParameters.get(), vdgs ? &vdgs->GetAircraftTypeTable() : nullptr);
+        ASSERT_TRUE(ai.HasExits());
+        monitor->AddPendingAIObject(ai);
+        monitor->PromoteAIObject(kAiId);
+        ASSERT_NE(monitor->FindAIObject(kAiId), nullptr);
+    };
+    const std::string line =
+        "DEBUG VELK.IKSOLVER :  [JETWAY::IK SOLVER] Invalid Aircraft Door Position or Heading! Not able to solve IK problem.";
+
+    for (const bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "after Reload All" : "after the start");
+        if (reloaded) {
+            FSProcess::ReloadAll(true);
+            Serve(3000);
+            ASSERT_NE(Jetways().FindJetway(registered), nullptr);
+        }
+        if (!monitor->FindAIObject(kAiId)) addAircraftOffTheGlobe();
+        program_.Log().Clear();
+        constexpr int kRequests = 200;
+        int answered = 0;
+        for (int i = 0; i < kRequests; ++i) {
+            api_wire::JetwayTriggerRequest request;
+            request.aiForm = true;
+            request.jetwayId = registered;
+            request.aiAircraftId = kAiId;
+            request.door = "1L";
+            ASSERT_TRUE(client_->JetwayTrigger(request));
+            const std::vector<Answer> answers = Serve(100);
+            answered += answers.size() == 1 && answers[0].eventData == registered * 10 + api_wire::kTriggerNoSolution;
+        }
+        EXPECT_EQ(answered, kRequests);
+        EXPECT_GE(SolverLines(program_.Log().Lines(), line).first, 1);
+
+        // The program's own decision for the same aircraft, as its AI scan makes it: its line each time.
+        SimObject* placed = program::FindActiveObject(PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude, false));
+        ASSERT_NE(placed, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            const int before = SolverLines(program_.Log().Lines(), line).first;
+            EXPECT_FALSE(FSProcess::DecideAiDocking(placed, *monitor->FindAIObject(kAiId), "1L", false, false));
+            EXPECT_EQ(SolverLines(program_.Log().Lines(), line).first, before + 1) << i;
+        }
+
+        program_.Run(RepeatLimiter::kWindowMs + 1000);
+        const auto [written, counted] = SolverLines(program_.Log().Lines(), line);
+        // 20 s of requests: three windows at most.
+        EXPECT_LE(written - 3, 3) << ::testing::PrintToString(program_.Log().Lines());
+        EXPECT_EQ(written - 3 + counted, kRequests);
+        EXPECT_TRUE(program_.AnsweredJobs().empty());
+    }
+}
 
 TEST_F(ApiDay, AnAiTriggerForAnUnknownAircraftAnswersGone)
 {
