@@ -806,11 +806,11 @@ TEST_F(ApiDay, AJetwayTheClientPlacedIsRegisteredDockedAndRemoved)
 
 // A removal withdraws a jetway that a client registered, and nothing else. While B22's jetways dock for the
 // user aircraft (the first one's job under way at the module, the second waiting for it), a removal of the
-// docking jetway's id, of a registered id or of an unknown one is answered with its status; then the first
-// jetway's report is taken, the second one's job follows, and a client's later docking at the stand is
-// answered.
+// docking jetway's id, of a registered id or of an unknown one is answered with its status (also after the
+// client tried to register the docking jetway's id as its own: refused); then the first jetway's report is
+// taken, the second one's job follows, and a client's later docking at the stand is answered.
 struct RemovalWhileDocking {
-    enum class Names { TheDockingJetway, ARegisteredJetway, NoJetway };
+    enum class Names { TheDockingJetway, ARegisteredJetway, NoJetway, TheDockingJetwayRegisteredByTheClient };
     const char* name;
     Names names;
 };
@@ -840,9 +840,19 @@ TEST_P(ApiRemovalWhileDocking, EndsNoJobOfTheProgramsJetways)
     ASSERT_TRUE(first == front || first == rear) << first;
     const uint32_t second = first == front ? rear : front;
 
-    const uint32_t id = names == Names::TheDockingJetway    ? first
+    const uint32_t id = names == Names::TheDockingJetway || names == Names::TheDockingJetwayRegisteredByTheClient
+                            ? first
                         : names == Names::ARegisteredJetway ? static_cast<uint32_t>(registered)
                                                             : kUnknownId;
+    // The program's own jetway is no client's to register: refused, so its removal touches nothing either.
+    if (names == Names::TheDockingJetwayRegisteredByTheClient) {
+        program_.Log().Clear();
+        EXPECT_EQ(StatusOf(Inform(Registration(first)), Kind::InformStatus), api_wire::kInformRefused);
+        EXPECT_TRUE(program_.Log().Has("ERROR VELK.FSLOOP : [API::INFORM] Jetway [" + std::to_string(first) +
+                                       "] is one of the program's own: not registered"))
+            << ::testing::PrintToString(program_.Log().Lines());
+        EXPECT_EQ(Jetways().FindJetway(first), nullptr);
+    }
     program_.Log().Clear();
     const auto answer = One(Inform(api_wire::kInformRemove, id), Kind::InformStatus);
     ASSERT_TRUE(answer);
@@ -891,7 +901,9 @@ INSTANTIATE_TEST_SUITE_P(
     Sample, ApiRemovalWhileDocking,
     ::testing::Values(RemovalWhileDocking{"TheDockingJetway", RemovalWhileDocking::Names::TheDockingJetway},
                       RemovalWhileDocking{"ARegisteredJetway", RemovalWhileDocking::Names::ARegisteredJetway},
-                      RemovalWhileDocking{"NoJetway", RemovalWhileDocking::Names::NoJetway}),
+                      RemovalWhileDocking{"NoJetway", RemovalWhileDocking::Names::NoJetway},
+                      RemovalWhileDocking{"TheDockingJetwayRegisteredByTheClient",
+                                          RemovalWhileDocking::Names::TheDockingJetwayRegisteredByTheClient}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // B22 is deselected while its jetways dock for the user aircraft (the first one's job under way at the
