@@ -213,6 +213,11 @@ uint32_t RegisterExternalJetway(JetwayHandler& handler, const api_wire::JetwayIn
         PeerLog(Level::ERROR, "[API::INFORM] Jetway [%d] is registered already!", static_cast<int>(id));
         return api_wire::kInformRefused;
     }
+    // An object the program placed is no client's: registered, its removal would end the program's jobs.
+    if (FindActiveObject(id)) {
+        PeerLog(Level::ERROR, "[API::INFORM] Jetway [%d] is one of the program's own: not registered", static_cast<int>(id));
+        return api_wire::kInformRefused;
+    }
     const double values[] = {request.latitude, request.longitude, request.altitudeFeet, request.heading};
     if (!std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); }) ||
         std::fabs(request.latitude) > 90.0 || std::fabs(request.longitude) > 180.0) {

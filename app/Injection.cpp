@@ -307,6 +307,11 @@ void RemoveSimObject(SimObject* object, bool replacing)
 void SetStandJetwaysActive(bool active, SimObject* object)
 {
     if (!object || !object->HasMultipleModels()) return;
+    // A jetway that shows the wanted model already (one still moving when its stand was deselected, or one
+    // whose switch is under way) stays as it is: selected again, its model would be removed and not
+    // created anew.
+    const int16_t wanted = active ? 1 : 0;
+    if (object->GetCurrentModelIndex() == wanted && (object->IsInSimulation() || object->IsCreatePending())) return;
     if (active) {
         object->SetRecreatePending(true);
         object->SelectModel(1);

@@ -10,6 +10,7 @@
 #include "guidance/StandFacilitiesTextMenu.h"
 #include "guidance/StandTextMenu.h"
 #include "guidance/TriggerObjectTextMenu.h"
+#include "guidance/VDGSHandler.h"
 #include "guidance/VarDrivenAnimationSubMenu.h"
 #include "jetway/AIMonitor.h"
 #include "jetway/AIObject.h"
@@ -22,6 +23,7 @@
 #include "objects/StandData.h"
 #include "platform/dsound.h"
 #include "platform/window.h"
+#include "scenery/SimObjectsFolderManager.h"
 #include "sound/SoundBuffer.h"
 #include "sound/SoundEngine.h"
 
@@ -104,6 +106,19 @@ std::string Describe(const std::vector<Answer>& answers)
     std::string text = std::to_string(answers.size()) + " answers";
     for (const Answer& a : answers) text += "\n" + api_client::Describe(a) + " [data " + std::to_string(a.eventData) + "]";
     return text;
+}
+
+// The solver's lines of a text: those written, and the repeats the peer limiter counted instead (the count
+// comes on the line of whichever category closes the window).
+std::pair<int, int> SolverLines(const std::vector<std::string>& lines, const std::string& line)
+{
+    const std::string count = line.substr(line.find(" : ")) + " ... repeated ";
+    int written = 0, counted = 0;
+    for (const std::string& l : lines) {
+        if (l == line) ++written;
+        else if (const size_t at = l.find(count); at != std::string::npos) counted += std::stoi(l.substr(at + count.size()));
+    }
+    return {written, counted};
 }
 
 // orvane over the sample machine with the A320 at a place of pier B, and the client connected beside it.
@@ -645,15 +660,9 @@ TEST_F(ApiDay, RepeatedTriggersWithADoorOffTheGlobeWriteFewSolverLines)
     EXPECT_EQ(answered, kRequests);
     EXPECT_TRUE(program_.AnsweredJobs().empty());
 
-    const std::string line =
-        "DEBUG VELK.IKSOLVER :  [JETWAY::IK SOLVER] Invalid Aircraft Door Position or Heading! Not able to solve IK problem.";
-    // The count comes on the line of whichever category closes the window.
-    const std::string count = line.substr(line.find(" : ")) + " ... repeated ";
-    int written = 0, counted = 0;
-    for (const std::string& l : program_.Log().Lines()) {
-        if (l == line) ++written;
-        else if (const size_t at = l.find(count); at != std::string::npos) counted += std::stoi(l.substr(at + count.size()));
-    }
+    const auto [written, counted] = SolverLines(
+        program_.Log().Lines(),
+        "DEBUG VELK.IKSOLVER :  [JETWAY::IK SOLVER] Invalid Aircraft Door Position or Heading! Not able to solve IK problem.");
     // 20 s of requests: three windows at most.
     EXPECT_GE(written, 1);
     EXPECT_LE(written, 3) << ::testing::PrintToString(program_.Log().Lines());
@@ -661,6 +670,73 @@ TEST_F(ApiDay, RepeatedTriggersWithADoorOffTheGlobeWriteFewSolverLines)
 }
 
 // ---- JetwayTrigger, AI form ----
+
+// A client asks 200 times for an AI docking whose solve fails (the aircraft off the globe), before and after
+// Reload All: each request is answered, and the solver's refusal goes through the peers' limiter. The
+// program's own AI decisions, in the same window, still write theirs each time.
+TEST_F(ApiDay, RepeatedAiTriggersThatTheSolverRefusesWriteFewSolverLines)
+{
+    StartAtB22();
+    AIMonitor* monitor = program::Parts().aiMonitor.get();
+    ASSERT_NE(monitor, nullptr);
+    const DWORD registered = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
+    ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
+    constexpr int32_t kAiId = 4713;
+    const auto addAircraftOffTheGlobe = [&] {
+        const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
+        ASSERT_FALSE(folder.empty());
+        const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
+        AIObject ai(kAiId, "AI A320", "sleep", 200.0, kB22Longitude, kA320AltitudeFeet, 0.0, folder,
+                    program::Parts().aircraftParameters.get(), vdgs ? &vdgs->GetAircraftTypeTable() : nullptr);
+        ASSERT_TRUE(ai.HasExits());
+        monitor->AddPendingAIObject(ai);
+        monitor->PromoteAIObject(kAiId);
+        ASSERT_NE(monitor->FindAIObject(kAiId), nullptr);
+    };
+    const std::string line =
+        "DEBUG VELK.IKSOLVER :  [JETWAY::IK SOLVER] Invalid Aircraft Door Position or Heading! Not able to solve IK problem.";
+
+    for (const bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "after Reload All" : "after the start");
+        if (reloaded) {
+            FSProcess::ReloadAll(true);
+            Serve(3000);
+            ASSERT_NE(Jetways().FindJetway(registered), nullptr);
+        }
+        if (!monitor->FindAIObject(kAiId)) addAircraftOffTheGlobe();
+        program_.Log().Clear();
+        constexpr int kRequests = 200;
+        int answered = 0;
+        for (int i = 0; i < kRequests; ++i) {
+            api_wire::JetwayTriggerRequest request;
+            request.aiForm = true;
+            request.jetwayId = registered;
+            request.aiAircraftId = kAiId;
+            request.door = "1L";
+            ASSERT_TRUE(client_->JetwayTrigger(request));
+            const std::vector<Answer> answers = Serve(100);
+            answered += answers.size() == 1 && answers[0].eventData == registered * 10 + api_wire::kTriggerNoSolution;
+        }
+        EXPECT_EQ(answered, kRequests);
+        EXPECT_GE(SolverLines(program_.Log().Lines(), line).first, 1);
+
+        // The program's own decision for the same aircraft, as its AI scan makes it: its line each time.
+        SimObject* placed = program::FindActiveObject(PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude, false));
+        ASSERT_NE(placed, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            const int before = SolverLines(program_.Log().Lines(), line).first;
+            EXPECT_FALSE(FSProcess::DecideAiDocking(placed, *monitor->FindAIObject(kAiId), "1L", false, false));
+            EXPECT_EQ(SolverLines(program_.Log().Lines(), line).first, before + 1) << i;
+        }
+
+        program_.Run(RepeatLimiter::kWindowMs + 1000);
+        const auto [written, counted] = SolverLines(program_.Log().Lines(), line);
+        // 20 s of requests: three windows at most.
+        EXPECT_LE(written - 3, 3) << ::testing::PrintToString(program_.Log().Lines());
+        EXPECT_EQ(written - 3 + counted, kRequests);
+        EXPECT_TRUE(program_.AnsweredJobs().empty());
+    }
+}
 
 TEST_F(ApiDay, AnAiTriggerForAnUnknownAircraftAnswersGone)
 {
@@ -756,11 +832,11 @@ TEST_F(ApiDay, AJetwayTheClientPlacedIsRegisteredDockedAndRemoved)
 
 // A removal withdraws a jetway that a client registered, and nothing else. While B22's jetways dock for the
 // user aircraft (the first one's job under way at the module, the second waiting for it), a removal of the
-// docking jetway's id, of a registered id or of an unknown one is answered with its status; then the first
-// jetway's report is taken, the second one's job follows, and a client's later docking at the stand is
-// answered.
+// docking jetway's id, of a registered id or of an unknown one is answered with its status (also after the
+// client tried to register the docking jetway's id as its own: refused); then the first jetway's report is
+// taken, the second one's job follows, and a client's later docking at the stand is answered.
 struct RemovalWhileDocking {
-    enum class Names { TheDockingJetway, ARegisteredJetway, NoJetway };
+    enum class Names { TheDockingJetway, ARegisteredJetway, NoJetway, TheDockingJetwayRegisteredByTheClient };
     const char* name;
     Names names;
 };
@@ -790,9 +866,19 @@ TEST_P(ApiRemovalWhileDocking, EndsNoJobOfTheProgramsJetways)
     ASSERT_TRUE(first == front || first == rear) << first;
     const uint32_t second = first == front ? rear : front;
 
-    const uint32_t id = names == Names::TheDockingJetway    ? first
+    const uint32_t id = names == Names::TheDockingJetway || names == Names::TheDockingJetwayRegisteredByTheClient
+                            ? first
                         : names == Names::ARegisteredJetway ? static_cast<uint32_t>(registered)
                                                             : kUnknownId;
+    // The program's own jetway is no client's to register: refused, so its removal touches nothing either.
+    if (names == Names::TheDockingJetwayRegisteredByTheClient) {
+        program_.Log().Clear();
+        EXPECT_EQ(StatusOf(Inform(Registration(first)), Kind::InformStatus), api_wire::kInformRefused);
+        EXPECT_TRUE(program_.Log().Has("ERROR VELK.FSLOOP : [API::INFORM] Jetway [" + std::to_string(first) +
+                                       "] is one of the program's own: not registered"))
+            << ::testing::PrintToString(program_.Log().Lines());
+        EXPECT_EQ(Jetways().FindJetway(first), nullptr);
+    }
     program_.Log().Clear();
     const auto answer = One(Inform(api_wire::kInformRemove, id), Kind::InformStatus);
     ASSERT_TRUE(answer);
@@ -841,7 +927,83 @@ INSTANTIATE_TEST_SUITE_P(
     Sample, ApiRemovalWhileDocking,
     ::testing::Values(RemovalWhileDocking{"TheDockingJetway", RemovalWhileDocking::Names::TheDockingJetway},
                       RemovalWhileDocking{"ARegisteredJetway", RemovalWhileDocking::Names::ARegisteredJetway},
-                      RemovalWhileDocking{"NoJetway", RemovalWhileDocking::Names::NoJetway}),
+                      RemovalWhileDocking{"NoJetway", RemovalWhileDocking::Names::NoJetway},
+                      RemovalWhileDocking{"TheDockingJetwayRegisteredByTheClient",
+                                          RemovalWhileDocking::Names::TheDockingJetwayRegisteredByTheClient}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// B22 is deselected while its jetways dock for the user aircraft (the first one's job under way at the
+// module), the module's report comes, and B22 is selected again: the jetway that was moving when its stand
+// was left, still showing the model that moves, keeps its object; the stand's jetways are all in the
+// simulation and a client's later docking is answered. By the client (either form) or by the menu, whose
+// deselection takes the same path.
+struct ReselectionWhileDocking {
+    enum class Via { StandInform, StandInformLite, TheMenu };
+    const char* name;
+    Via via;
+};
+
+void PrintTo(const ReselectionWhileDocking& c, std::ostream* os) { *os << c.name; }
+
+class ApiReselectionWhileDocking : public ApiDay, public ::testing::WithParamInterface<ReselectionWhileDocking> {};
+
+TEST_P(ApiReselectionWhileDocking, KeepsTheMovingJetwaysObject)
+{
+    using Via = ReselectionWhileDocking::Via;
+    const Via via = GetParam().via;
+    const api_wire::StandRef b22{"XVLK", "GATE_B", 22};
+    StartAtB22();
+    SelectB22();
+    const auto jetwayTitles = [this] {
+        std::vector<std::string> titles = program_.CreatedTitles();
+        std::erase_if(titles, [](const std::string& t) { return t.find("VELK_Jetway") == std::string::npos; });
+        return titles;
+    };
+    const std::vector<std::string> before = jetwayTitles();
+
+    program_.HoldJetwayJobs(true);
+    ASSERT_TRUE(FSProcess::DockUserJetways(jetway_control::kSourceMenu));
+    program_.Run(200);
+    ASSERT_EQ(program_.HeldJobs().size(), 1u);
+
+    if (via == Via::StandInformLite) StandInformLite(api_wire::kStandDeselect, {});
+    else if (via == Via::TheMenu) FSProcess::DeselectStand(true);
+    else StandInform(api_wire::kStandDeselect, {});
+    Serve(500);
+    ASSERT_FALSE(program::StandMenu().IsStandSelected());
+    program_.HoldJetwayJobs(false);
+    Serve(1000);
+    if (via == Via::StandInformLite) StandInformLite(api_wire::kStandSelect, b22);
+    else StandInform(api_wire::kStandSelect, b22);
+    Serve(1000);
+    ASSERT_TRUE(program::StandMenu().IsStandSelected());
+
+    const DWORD front = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
+    const DWORD rear = PlacedJetwayAt(kB22RearLatitude, kB22RearLongitude);
+    EXPECT_NE(front, 0u) << ::testing::PrintToString(program_.CreatedTitles());
+    EXPECT_NE(rear, 0u);
+    EXPECT_EQ(jetwayTitles(), before);
+    for (DWORD id : {front, rear}) {
+        const SimObject* object = id != 0 ? program::FindActiveObject(id) : nullptr;
+        ASSERT_NE(object, nullptr) << id;
+        EXPECT_FALSE(object->IsRecreatePending()) << id;
+    }
+
+    // The client moves the front jetway twice, each job answered.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto answers = Trigger(front, "1L", 0);
+        ASSERT_EQ(answers.size(), 2u) << Describe(answers) << ::testing::PrintToString(program_.Log().Lines());
+        EXPECT_EQ(answers[1].status.jetwayId, front);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ApiReselectionWhileDocking,
+    ::testing::Values(
+        ReselectionWhileDocking{"StandInform", ReselectionWhileDocking::Via::StandInform},
+        ReselectionWhileDocking{"StandInformLite", ReselectionWhileDocking::Via::StandInformLite},
+        ReselectionWhileDocking{"TheMenu", ReselectionWhileDocking::Via::TheMenu}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ApiDay, ASecondRegistrationOfTheSameIdIsRefusedAndChangesNothing)
@@ -1613,3 +1775,4 @@ TEST_F(ApiDay, TheMassAnswerStopsAtTheAreasCapacityAndSaysSo)
 }
 
 }  // namespace
+

@@ -1008,12 +1008,21 @@ private:
 };
 
 // Random records into the API areas, each with a request event, as fast as the connection takes them.
-void SendRandomRecords(ApiConnection& hostile, std::mt19937& random, int count)
+// Every tenth request is a removal (JetwayInform mode 3) that names one of the placed jetways, whose ids
+// any query hands out.
+void SendRandomRecords(ApiConnection& hostile, std::mt19937& random, int count, const std::vector<uint32_t>& placedIds)
 {
     static const char* const kRequests[] = {"VELK.JetwayQuery",  "VELK.JetwayTrigger",   "VELK.JetwayInform",
                                             "VELK.StandInform",  "VELK.JetwayMassQuery", "VELK.StandInform.Lite"};
     std::vector<uint8_t> record(api_wire::kRecordSize);
     for (int i = 0; i < count; ++i) {
+        if (i % 10 == 5 && !placedIds.empty()) {
+            api_wire::JetwayInformRequest removal;
+            removal.mode = api_wire::kInformRemove;
+            removal.jetwayId = placedIds[static_cast<size_t>(i / 10) % placedIds.size()];
+            hostile.Client().JetwayInform(removal);
+            continue;
+        }
         for (uint8_t& byte : record) byte = static_cast<uint8_t>(random());
         const char* event = kRequests[random() % std::size(kRequests)];
         if (std::string(event) == "VELK.StandInform.Lite") hostile.Client().WriteLiteArea(record.data(), api_wire::kLiteSize);
@@ -1043,10 +1052,10 @@ void SendEventStorm(HANDLE hostile, std::mt19937& random, int count)
 }
 
 // orvane over the sample airport, the aircraft parked at B22. One client writes 20,000 random records into
-// the API areas and then sends 5,000 of orvane's own events with random data; a well-behaved client beside
-// it asks for XVLK's stands all the while. It is answered within 1 s throughout, and exactly once the
-// flood is over; the menus and the stands are quiet 2 s after it; orvane's log grows by few lines, each
-// one line with its time stamp and nothing but printable bytes.
+// the API areas (one in ten a removal of one of B22's jetways) and then sends 5,000 of orvane's own events
+// with random data; a well-behaved client beside it asks for XVLK's stands all the while. It is answered
+// within 1 s throughout, and exactly once the flood is over; the menus and the stands are quiet 2 s after
+// it; orvane's log grows by few lines, each one line with its time stamp and nothing but printable bytes.
 TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherClientServed)
 {
     MachineRoot root;
@@ -1077,6 +1086,7 @@ TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherC
     query.altitudeFeet = 1660.2;
     std::vector<api_wire::MassEntry> xvlk, previous;
     uint32_t b22Jetways = 0;
+    std::vector<uint32_t> b22Ids;
     const Clock::time_point asking = Clock::now();
     while ((xvlk.empty() || xvlk != previous || b22Jetways != 2) && MsSince(asking) < 60000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -1088,6 +1098,9 @@ TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherC
         ASSERT_TRUE(good.Client().JetwayQuery(query));
         const auto jetways = good.Await(api_client::Answer::Kind::JetwayResponse, 1000);
         b22Jetways = jetways ? jetways->jetways.count : 0;
+        b22Ids.clear();
+        for (uint32_t i = 0; jetways && i < jetways->jetways.count && i < jetways->jetways.ids.size(); ++i)
+            b22Ids.push_back(jetways->jetways.ids[i]);
     }
     ASSERT_FALSE(xvlk.empty());
     ASSERT_EQ(xvlk, previous);
@@ -1101,7 +1114,7 @@ TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherC
     std::thread flood([&] {
         std::mt19937 random(26);
         phase = 1;
-        SendRandomRecords(hostile, random, 20000);
+        SendRandomRecords(hostile, random, 20000, b22Ids);
         hostile.Sync();
         logLinesAfterRecords = Lines(root.Log()).size();
         phase = 2;
@@ -1170,6 +1183,11 @@ TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherC
     EXPECT_EQ(unstamped, 0u);
     EXPECT_EQ(rawBytes, 0u);
     EXPECT_NE(log.find("... repeated"), std::string::npos) << "the limiter counted the repeats";
+    // 2,000 removals of B22's jetways: each id named once a window, the rest counted.
+    size_t removals = 0;
+    for (const std::string& line : lines) removals += line.find("is no jetway a client registered") != std::string::npos;
+    EXPECT_GE(removals, 1u);
+    EXPECT_LE(removals, 8u);
     EXPECT_NE(LastLine(log).find("INFO  : Terminate VELK."), std::string::npos);
 }
 
