@@ -205,6 +205,19 @@ void WatchModuleReset()
                    static_cast<int>(program::State::kModuleAnswerMs / 1000));
 }
 
+void NameUnansweredResetAtEnd()
+{
+    const program::State& flags = Flags();
+    // A run shorter than the wait (a day played faster than real time) ends before the WARN: the end
+    // names the silence instead, so that a missing module is never left unsaid.
+    if (!flags.moduleResetAsked || flags.moduleSilenceWarned) return;
+    const double seconds = static_cast<double>(platform::CurrentClock().NowMs() - flags.moduleResetSentMs) / 1000.0;
+    LoopLog().warn("[SIMBUBBLE] The jetway module had not answered the reset of its jetways "
+                   "(\"VELK.JetwayAction.ResetAll\") when the simulator ended, %.1f s after it: no object was "
+                   "placed after that reset. Is the module loaded by the simulator?",
+                   seconds);
+}
+
 void OnModuleAnswered(double latitude, double longitude, double altitudeFeet)
 {
     program::State& flags = Flags();

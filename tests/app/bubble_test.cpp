@@ -216,6 +216,44 @@ TEST(Bubble, AModuleThatDoesNotAnswerTheResetIsNamedOnceAfterTenSecondsOfEachRes
     EXPECT_EQ(program.Log().Count(kModuleSilent), 2);
 }
 
+// A day played faster than real time can end before the wait does: the end names the silence once, and
+// only when the WARN has not already done so or the module has answered.
+constexpr const char* kModuleSilentAtEnd =
+    "WARN VELK.FSLOOP : [SIMBUBBLE] The jetway module had not answered the reset of its jetways "
+    "(\"VELK.JetwayAction.ResetAll\") when the simulator ended, ";
+
+TEST(Bubble, AResetStillUnansweredWhenTheSimulatorEndsIsNamedOnce)
+{
+    struct Case {
+        const char* name;
+        bool moduleAnswers;
+        uint64_t runMs;  // after the first reset
+        int atEnd;       // lines at the end
+    };
+    const Case cases[] = {
+        {"ends before the wait", false, 4000, 1},
+        {"ends after the WARN", false, 12000, 0},
+        {"module answered", true, 4000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHarness program;
+        program.HoldModuleResets(!c.moduleAnswers);
+        program.Start();
+        program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+        ASSERT_TRUE(RunUntilNextReset(program, 5000));
+        program.Run(c.runMs);
+        program.Sim().Quit();
+        program.Pump();
+        EXPECT_EQ(program.Log().Count(kModuleSilentAtEnd), c.atEnd);
+        if (c.atEnd == 1) {
+            EXPECT_TRUE(program.Log().Has(std::string(kModuleSilentAtEnd) + "4.0 s after it: no object was placed "
+                                          "after that reset. Is the module loaded by the simulator?"));
+        }
+        EXPECT_EQ(program.Log().Count(kModuleSilent), c.runMs >= 10000 && !c.moduleAnswers ? 1 : 0);
+    }
+}
+
 TEST(Bubble, AModuleThatAnswersTheResetPromptlyIsNotNamed)
 {
     ProgramHarness program;
