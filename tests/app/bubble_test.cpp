@@ -219,7 +219,7 @@ TEST(Bubble, AModuleThatDoesNotAnswerTheResetIsNamedOnceAfterTenSecondsOfEachRes
 }
 
 // A day played faster than real time can end before the wait does: the end names the silence once, and
-// only when the WARN has not already done so or the module has answered.
+// not when the WARN has already done so, the module has answered, or the reset is too recent to tell.
 constexpr const char* kModuleSilentAtEnd =
     "WARN VELK.FSLOOP : [SIMBUBBLE] The jetway module had not answered the reset of its jetways "
     "(\"VELK.JetwayAction.ResetAll\") when the simulator ended, ";
@@ -234,6 +234,7 @@ TEST(Bubble, AResetStillUnansweredWhenTheSimulatorEndsIsNamedOnce)
     };
     const Case cases[] = {
         {"ends before the wait", false, 4000, 1},
+        {"ends while an answer may still come", false, 900, 0},
         {"ends after the WARN", false, 12000, 0},
         {"module answered", true, 4000, 0},
     };
