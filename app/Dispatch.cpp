@@ -404,6 +404,7 @@ void Dispatch(SIMCONNECT_RECV* data, DWORD size, void*)
     case SIMCONNECT_RECV_ID_EXCEPTION: OnException(data, size); break;
     case SIMCONNECT_RECV_ID_OPEN: LoopLog().info("### VELK connected to Simulator ###"); break;
     case SIMCONNECT_RECV_ID_QUIT:
+        FSProcess::NameUnansweredResetAtEnd();
         LoopLog().info("VELK disconnected from Simulator!");
         Flags().quit.store(1);
         break;

@@ -76,6 +76,8 @@ void OnModuleAnswered(double latitude, double longitude, double altitudeFeet);
 // program's clock; the rebuild goes on waiting for the answer. Called by the one-second tick and the
 // dispatch loop.
 void WatchModuleReset();
+// At the simulator's end: one WARN when the last reset sent is still unanswered and not yet named.
+void NameUnansweredResetAtEnd();
 // The next creation batch, or the probes when none is left.
 void RefreshSimBubble();
 // Injects active objects first .. first + count - 1; true when a creation was sent.

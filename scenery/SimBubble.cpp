@@ -368,17 +368,24 @@ void SimBubble::ReadJetwayConfig(SimObject& object)
         model->GetJetway()->SetNoConfigReason("its Model '" + titled->GetSimTitle() + "' has no 'jetway.cfg'");
         if (!FirstFault(object)) return;
     }
+    // A type the motion does not know is named, with the jetway, at the first pass of a load only; later
+    // passes give the jetway its values without a word.
+    const bool unknownType = values.missingCode == 0 && values.type == 0;
+    const bool speak = !unknownType || FirstFault(object);
     JetwayConfigTarget target;
     target.jetway = model->GetJetway();
     target.placement = object.GetPlacement();
     target.objectName = object.GetName();
     target.modelTitle = model->GetSimTitle();
     // A folder was found: there is a folder manager.
-    const JetwayConfig reader(&folders_->GetLog(), sound_);
+    const JetwayConfig reader(speak ? &folders_->GetLog() : nullptr, sound_);
     reader.Apply(target, values);
     if (values.missingCode != 0) {
         folders_->GetLog().warn("%s cannot be moved: %s!", JetwayWhere(object).c_str(),
                                 model->GetJetway()->GetNoConfigReason().c_str());
+    } else if (unknownType && speak) {
+        folders_->GetLog().warn("%s cannot be moved: the type its 'jetway.cfg' gives is none of A, N, T and H!",
+                                JetwayWhere(object).c_str());
     }
 }
 

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -216,6 +218,45 @@ TEST(Bubble, AModuleThatDoesNotAnswerTheResetIsNamedOnceAfterTenSecondsOfEachRes
     EXPECT_EQ(program.Log().Count(kModuleSilent), 2);
 }
 
+// A day played faster than real time can end before the wait does: the end names the silence once, and
+// not when the WARN has already done so, the module has answered, or the reset is too recent to tell.
+constexpr const char* kModuleSilentAtEnd =
+    "WARN VELK.FSLOOP : [SIMBUBBLE] The jetway module had not answered the reset of its jetways "
+    "(\"VELK.JetwayAction.ResetAll\") when the simulator ended, ";
+
+TEST(Bubble, AResetStillUnansweredWhenTheSimulatorEndsIsNamedOnce)
+{
+    struct Case {
+        const char* name;
+        bool moduleAnswers;
+        uint64_t runMs;  // after the first reset
+        int atEnd;       // lines at the end
+    };
+    const Case cases[] = {
+        {"ends before the wait", false, 4000, 1},
+        {"ends while an answer may still come", false, 900, 0},
+        {"ends after the WARN", false, 12000, 0},
+        {"module answered", true, 4000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHarness program;
+        program.HoldModuleResets(!c.moduleAnswers);
+        program.Start();
+        program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+        ASSERT_TRUE(RunUntilNextReset(program, 5000));
+        program.Run(c.runMs);
+        program.Sim().Quit();
+        program.Pump();
+        EXPECT_EQ(program.Log().Count(kModuleSilentAtEnd), c.atEnd);
+        if (c.atEnd == 1) {
+            EXPECT_TRUE(program.Log().Has(std::string(kModuleSilentAtEnd) + "4.0 s after it: no object was placed "
+                                          "after that reset. Is the module loaded by the simulator?"));
+        }
+        EXPECT_EQ(program.Log().Count(kModuleSilent), c.runMs >= 10000 && !c.moduleAnswers ? 1 : 0);
+    }
+}
+
 TEST(Bubble, AModuleThatAnswersTheResetPromptlyIsNotNamed)
 {
     ProgramHarness program;
@@ -296,6 +337,50 @@ TEST(Bubble, ANewcomersSlipsAreNamedOncePerLoad)
     program.Run(4000);
     for (const std::string& text : named) EXPECT_EQ(log.Count(text), 2) << text;
     EXPECT_EQ(log.Count(SimObjectsFolderManager::kMissingObjectTitle), 0);
+}
+
+// A jetway.cfg whose type the motion does not know, in the sample's type H model folder: each of its
+// jetways (B22's two, B23's two lower ones) is named once per load, at the first pass, beside the file's
+// error; later passes say nothing, and "Reload All!" names them once more.
+TEST(Bubble, AJetwayOfAnUnknownTypeIsNamedOncePerLoad)
+{
+    ProgramHarness program;
+    const std::string cfg = "c/Quorvath/VELK Objects/SimObjects/VELK_JetwayH/model/jetway.cfg";
+    std::string text;
+    {
+        std::ifstream in(kSampleMachine / cfg);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t type = text.find("type = H");
+    ASSERT_NE(type, std::string::npos);
+    text.replace(type, 8, "type = X");
+    program.AddFile(cfg, text);
+    coretest::LogCapture log;
+    program.Start();
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+    program.Run(4000);
+    const int resets = program.ModuleResets();
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, 20000.0);
+    program.Run(4000);
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+    program.Run(4000);
+    ASSERT_GE(program.ModuleResets(), resets + 2);
+
+    const std::string path = "'C:\\ProgramData\\Quorvath\\VELK\\xml\\XVLK\\XVLK_PierB.xml' line ";
+    const std::string error = "VELK_JetwayH\\model\\jetway.cfg': [general] type = 'X' is no jetway type (A, N, T or H)!";
+    const std::vector<std::string> jetways = {"B22 Jetway Front", "B22 Jetway Rear", "B23 Jetway 1", "B23 Jetway 2"};
+    const auto named = [&](const std::string& jetway) {
+        return "Jetway SimObject '" + jetway + "' (" + path;
+    };
+    const std::string reason = ") cannot be moved: the type its 'jetway.cfg' gives is none of A, N, T and H!";
+    EXPECT_EQ(log.Count(error), 4);
+    EXPECT_EQ(log.Count(reason), 4);
+    for (const std::string& jetway : jetways) EXPECT_EQ(log.Count(named(jetway)), 1) << jetway;
+
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    program.Run(4000);
+    EXPECT_EQ(log.Count(error), 8);
+    for (const std::string& jetway : jetways) EXPECT_EQ(log.Count(named(jetway)), 2) << jetway;
 }
 
 // A jetway of the newcomer's stand asked to move while the program runs: the line every refusal writes is
