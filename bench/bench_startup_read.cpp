@@ -12,14 +12,9 @@
 // into the lists exactly what the generator wrote, find every model, and log no complaint.
 #include "bench/GoalReport.h"
 #include "bench/RawParse.h"
+#include "bench/StartupRead.h"
 #include "bench/SyntheticWorld.h"
 
-#include "objects/EnviroDataProbe.h"
-#include "objects/SimObject.h"
-#include "objects/SimObjectList.h"
-#include "scenery/QuadTree.h"
-#include "scenery/SceneryFileRegistry.h"
-#include "scenery/SimObjectsFolderManager.h"
 
 #include <log4cpp/Category.hh>
 
@@ -56,24 +51,17 @@ struct Reading {
     long pageFaults = 0;  // minor faults: first touches of fresh memory
 };
 
-long MinorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
 // What first touching that much fresh memory costs this machine, in CPU seconds: the floor under any
 // read that keeps it.
 bool TouchFreshMemory(double megabytes, Reading& out)
 {
     const size_t bytes = static_cast<size_t>(megabytes * 1024.0 * 1024.0);
-    const long faults = MinorFaults();
+    const long faults = bench::MinorFaults();
     const double start = bench::CpuSeconds();
     std::unique_ptr<char[]> memory(new char[bytes]);
     for (size_t i = 0; i < bytes; i += 4096) memory[i] = static_cast<char>(i);
     out.seconds = bench::CpuSeconds() - start;
-    out.pageFaults = MinorFaults() - faults;
+    out.pageFaults = bench::MinorFaults() - faults;
     out.seen = static_cast<unsigned char>(memory[bytes / 2]);
     return true;
 }
@@ -87,64 +75,23 @@ bool RawParse(const std::vector<std::filesystem::path>& files, Reading& out)
     return true;
 }
 
-int32_t CountMissingModels(const SimObjectList& objects)
-{
-    int32_t missing = 0;
-    for (int32_t i = 0; i < objects.Count(); ++i) {
-        const SimObject* object = objects.At(i);
-        for (int32_t m = 0; m < object->GetModelCount(); ++m) {
-            if (object->GetModel(m)->SimTitle() == SimObjectsFolderManager::kMissingObjectTitle) ++missing;
-        }
-    }
-    return missing;
-}
-
 // As the program's start-up does it: the reload's reading and quadtree, then the SimObjects map and the
 // model check.
 bool ProgramRead(Reading& out)
 {
     bench::ComplaintLog::Reset();
-    SceneryFileRegistry registry;
-    registry.SetSimPlatform("P3Dv4");
-    auto objects = std::make_unique<SimObjectList>();
-    auto probes = std::make_unique<EnviroDataProbeList>();
-    auto zones = std::make_unique<ProtectionZoneList>();
-    auto tree = std::make_unique<QuadTree>(QuadTree::WorldBox());
-    SimObjectsFolderManager folders(log4cpp::Category::getInstance("VELK.FOLDERMANAGER"), nullptr);
-    folders.SetSimPlatform("P3Dv4");
-
-    const long faults = MinorFaults();
-    const double t0 = bench::CpuSeconds();
-    registry.FindXmlFiles();
-    registry.BuildListsFromXml(0, *objects, *probes, zones.get());
-    registry.WarnStrayStandAirports();
-    const double t1 = bench::CpuSeconds();
-    for (int32_t i = 0; i < objects->Count(); ++i) {
-        SimObject* object = objects->At(i);
-        tree->Insert({object->GetLatitude(), object->GetLongitude(), object->GetGroupIndex(), object});
-    }
-    const double t2 = bench::CpuSeconds();
-    folders.BuildSimObjectsMap();
-    const double t3 = bench::CpuSeconds();
-    folders.CheckModels(*objects);
-    const double t4 = bench::CpuSeconds();
-
-    out.pageFaults = MinorFaults() - faults;
-    out.seconds = t4 - t0;
-    out.files = t1 - t0;
-    out.quadTree = t2 - t1;
-    out.simObjectsMap = t3 - t2;
-    out.modelCheck = t4 - t3;
-    out.objects = objects->Count();
-    out.probes = probes->Count();
-    out.zones = zones->Count();
-    out.missingModels = CountMissingModels(*objects);
+    const bench::StartupRead read = bench::ReadAsStartUp();
+    out.pageFaults = read.pageFaults;
+    out.seconds = read.Seconds();
+    out.files = read.files;
+    out.quadTree = read.quadTree;
+    out.simObjectsMap = read.simObjectsMap;
+    out.modelCheck = read.modelCheck;
+    out.objects = read.objects;
+    out.probes = read.probes;
+    out.zones = read.zones;
+    out.missingModels = read.missingModels;
     out.complaints = bench::ComplaintLog::Count();
-    // The child ends here: what the lists hold is left to the end of the process, as the program leaves it.
-    objects.release();
-    probes.release();
-    zones.release();
-    tree.release();
     return true;
 }
 

@@ -8,14 +8,9 @@
 // processor; figures are CPU time, medians; the ratio is taken round by round. Both reads must put into
 // the lists exactly what the generator wrote and find every model; the plain world's read logs nothing.
 #include "bench/GoalReport.h"
+#include "bench/StartupRead.h"
 #include "bench/SyntheticWorld.h"
 
-#include "objects/EnviroDataProbe.h"
-#include "objects/SimObject.h"
-#include "objects/SimObjectList.h"
-#include "scenery/QuadTree.h"
-#include "scenery/SceneryFileRegistry.h"
-#include "scenery/SimObjectsFolderManager.h"
 
 #include <log4cpp/AppenderSkeleton.hh>
 #include <log4cpp/Category.hh>
@@ -105,59 +100,21 @@ struct Reading {
     int32_t otherLines = 0;
 };
 
-int32_t CountMissingModels(const SimObjectList& objects)
-{
-    int32_t missing = 0;
-    for (int32_t i = 0; i < objects.Count(); ++i) {
-        const SimObject* object = objects.At(i);
-        for (int32_t m = 0; m < object->GetModelCount(); ++m) {
-            if (object->GetModel(m)->SimTitle() == SimObjectsFolderManager::kMissingObjectTitle) ++missing;
-        }
-    }
-    return missing;
-}
-
 // As the program's start-up does it: the reload's reading and quadtree, then the SimObjects map and the
 // model check.
 bool ProgramRead(Reading& out)
 {
     LineCount::Reset();
-    SceneryFileRegistry registry;
-    registry.SetSimPlatform("P3Dv4");
-    auto objects = std::make_unique<SimObjectList>();
-    auto probes = std::make_unique<EnviroDataProbeList>();
-    auto zones = std::make_unique<ProtectionZoneList>();
-    auto tree = std::make_unique<QuadTree>(QuadTree::WorldBox());
-    SimObjectsFolderManager folders(log4cpp::Category::getInstance("VELK.FOLDERMANAGER"), nullptr);
-    folders.SetSimPlatform("P3Dv4");
-
-    const double t0 = bench::CpuSeconds();
-    registry.FindXmlFiles();
-    registry.BuildListsFromXml(0, *objects, *probes, zones.get());
-    registry.WarnStrayStandAirports();
-    const double t1 = bench::CpuSeconds();
-    for (int32_t i = 0; i < objects->Count(); ++i) {
-        SimObject* object = objects->At(i);
-        tree->Insert({object->GetLatitude(), object->GetLongitude(), object->GetGroupIndex(), object});
-    }
-    folders.BuildSimObjectsMap();
-    folders.CheckModels(*objects);
-    const double t2 = bench::CpuSeconds();
-
-    out.seconds = t2 - t0;
-    out.files = t1 - t0;
-    out.objects = objects->Count();
-    out.probes = probes->Count();
-    out.zones = zones->Count();
-    out.missingModels = CountMissingModels(*objects);
+    const bench::StartupRead read = bench::ReadAsStartUp();
+    out.seconds = read.Seconds();
+    out.files = read.files;
+    out.objects = read.objects;
+    out.probes = read.probes;
+    out.zones = read.zones;
+    out.missingModels = read.missingModels;
     out.pitchLines = LineCount::PitchLines();
     out.mostPitchLinesInAFile = LineCount::MostPitchLinesInAFile();
     out.otherLines = LineCount::Others();
-    // The child ends here: what the lists hold is left to the end of the process, as the program leaves it.
-    objects.release();
-    probes.release();
-    zones.release();
-    tree.release();
     return true;
 }
 
