@@ -3,6 +3,7 @@
 #include "app/FSProcess.h"
 
 #include "app/Program.h"
+#include "jetway/JetwayHandler.h"
 #include "jetway/LinkedSimObjectHandler.h"
 #include "link/SeasonalObjectHandler.h"
 #include "objects/ConditionExpression.h"
@@ -312,6 +313,16 @@ void SetStandJetwaysActive(bool active, SimObject* object)
     // created anew.
     const int16_t wanted = active ? 1 : 0;
     if (object->GetCurrentModelIndex() == wanted && (object->IsInSimulation() || object->IsCreatePending())) return;
+    // The switch creates the jetway anew under another id: a job of it that waits behind another one would
+    // start against the old id, so it ends here.
+    JetwayHandler* handler = Parts().jetwayHandler.get();
+    const uint32_t id = object->GetObjectId();
+    if (handler && id != 0 && !handler->IsRegistered(id) && handler->RemovePendingEx(id, nullptr)) {
+        handler->UnregisterJetway(id);
+        LoopLog().info("[JETWAY CONTROL SYSTEM] The waiting job of jetway '%s' [%d] is dropped: the jetway "
+                       "changes its model and is created anew.",
+                       object->GetName().c_str(), static_cast<int>(id));
+    }
     if (active) {
         object->SetRecreatePending(true);
         object->SelectModel(1);

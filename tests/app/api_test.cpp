@@ -1006,6 +1006,80 @@ INSTANTIATE_TEST_SUITE_P(
         ReselectionWhileDocking{"TheMenu", ReselectionWhileDocking::Via::TheMenu}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// B22 is deselected while its jetways dock for the user aircraft: the first job is under way at the module,
+// the second waits for it. The deselection switches the waiting jetway to its static model, created anew
+// under another id: its job is dropped with a line that says so, and the first job's end starts nothing
+// against the old id. Docked from the menu or by the aircraft's state; deselected by the menu or a client.
+struct DeselectionWhileDocking {
+    enum class DockedBy { TheMenu, TheAircraftState };
+    enum class DeselectedBy { TheMenu, AClient };
+    const char* name;
+    DockedBy dockedBy;
+    DeselectedBy deselectedBy;
+};
+
+void PrintTo(const DeselectionWhileDocking& c, std::ostream* os) { *os << c.name; }
+
+class ApiDeselectionWhileDocking : public ApiDay, public ::testing::WithParamInterface<DeselectionWhileDocking> {};
+
+TEST_P(ApiDeselectionWhileDocking, DropsTheWaitingJobOfTheRecreatedJetway)
+{
+    using DockedBy = DeselectionWhileDocking::DockedBy;
+    const DeselectionWhileDocking c = GetParam();
+    StartAtB22();
+    SelectB22();
+    const DWORD front = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
+    const DWORD rear = PlacedJetwayAt(kB22RearLatitude, kB22RearLongitude);
+    ASSERT_NE(front, 0u);
+    ASSERT_NE(rear, 0u);
+
+    program_.HoldJetwayJobs(true);
+    if (c.dockedBy == DockedBy::TheMenu) ASSERT_TRUE(FSProcess::DockUserJetways(jetway_control::kSourceMenu));
+    else FSProcess::OnUserAircraftStateChange();
+    program_.Run(200);
+    ASSERT_EQ(program_.HeldJobs().size(), 1u);
+    const uint32_t first = program_.HeldJobs()[0] / 10;
+    ASSERT_TRUE(first == front || first == rear) << first;
+    const uint32_t second = first == front ? rear : front;
+    ASSERT_EQ(Jetways().GetPendingDoors(), (std::vector<uint32_t>{first, second}));
+
+    program_.Log().Clear();
+    if (c.deselectedBy == DeselectionWhileDocking::DeselectedBy::TheMenu) FSProcess::DeselectStand(true);
+    else StandInform(api_wire::kStandDeselect, {});
+    Serve(500);
+    ASSERT_FALSE(program::StandMenu().IsStandSelected());
+    EXPECT_TRUE(program_.Log().Has("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] The waiting job of jetway '") &&
+                program_.Log().Has("[" + std::to_string(second) +
+                                   "] is dropped: the jetway changes its model and is created anew."))
+        << ::testing::PrintToString(program_.Log().Lines());
+    EXPECT_EQ(Jetways().GetPendingDoors(), (std::vector<uint32_t>{first}));
+
+    // The module ends the first job: nothing else starts, nothing is looked up under the old id.
+    program_.HoldJetwayJobs(false);
+    Serve(1000);
+    EXPECT_EQ(program_.AnsweredJobs().size(), 1u);
+    EXPECT_FALSE(program_.Log().Has("ERROR")) << ::testing::PrintToString(program_.Log().Lines());
+    EXPECT_TRUE(Jetways().GetPendingDoors().empty());
+    EXPECT_FALSE(Jetways().HasQueued());
+    EXPECT_EQ(program::FindActiveObject(second), nullptr) << "the waiting jetway was created anew";
+    const double secondLatitude = second == front ? kB22FrontLatitude : kB22RearLatitude;
+    const double secondLongitude = second == front ? kB22FrontLongitude : kB22RearLongitude;
+    EXPECT_NE(PlacedJetwayAt(secondLatitude, secondLongitude, false), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ApiDeselectionWhileDocking,
+    ::testing::Values(
+        DeselectionWhileDocking{"MenuDockingMenuDeselection", DeselectionWhileDocking::DockedBy::TheMenu,
+                                DeselectionWhileDocking::DeselectedBy::TheMenu},
+        DeselectionWhileDocking{"MenuDockingClientDeselection", DeselectionWhileDocking::DockedBy::TheMenu,
+                                DeselectionWhileDocking::DeselectedBy::AClient},
+        DeselectionWhileDocking{"StateDockingMenuDeselection", DeselectionWhileDocking::DockedBy::TheAircraftState,
+                                DeselectionWhileDocking::DeselectedBy::TheMenu},
+        DeselectionWhileDocking{"StateDockingClientDeselection", DeselectionWhileDocking::DockedBy::TheAircraftState,
+                                DeselectionWhileDocking::DeselectedBy::AClient}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ApiDay, ASecondRegistrationOfTheSameIdIsRefusedAndChangesNothing)
 {
     StartAtB22();
