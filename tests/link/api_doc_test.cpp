@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,6 +163,70 @@ TEST(ApiDocument, EveryTableOfTheCodecHasItsRowsAndNoOthers)
     for (const auto& [name, rows] : document)
         if (!codec.count(name)) problems.push_back("the table marked " + name + " is no table of the codec");
     EXPECT_TRUE(problems.empty()) << VELK_API_DOC << ":" << Joined(problems);
+}
+
+// The page's build of a client: the block marked "<!-- cmake: examples/api_client/CMakeLists.txt -->"
+// quotes that file's lines (its comments and blank lines left out), and the page's g++ command names the
+// archive of every library those lines link that the file does not make itself (velk_options gives only
+// the include folder and the warnings). A change of the example's build fails here until the page follows.
+std::vector<std::string> CodeLines(std::istream& in)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && line[first] != '#') lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(ApiDocument, TheBuildOfAClientIsTheExampleClients)
+{
+    std::ifstream cmake(VELK_API_CLIENT_CMAKE);
+    ASSERT_TRUE(cmake) << "cannot read " << VELK_API_CLIENT_CMAKE;
+    const std::vector<std::string> file = CodeLines(cmake);
+
+    std::ifstream in(VELK_API_DOC);
+    ASSERT_TRUE(in) << "cannot read " << VELK_API_DOC;
+    std::vector<std::string> quoted, commands;
+    std::string line;
+    bool marked = false, inBlock = false;
+    while (std::getline(in, line)) {
+        if (line == "<!-- cmake: examples/api_client/CMakeLists.txt -->") marked = true;
+        else if (marked && !inBlock && line.rfind("```", 0) == 0) inBlock = true;
+        else if (inBlock && line.rfind("```", 0) == 0) marked = inBlock = false;
+        else if (inBlock && !line.empty()) quoted.push_back(line);
+        // A command goes on over the lines that end in a backslash.
+        if (!commands.empty() && commands.back().ends_with('\\')) commands.back() += "\n" + line;
+        else if (line.find("g++ ") != std::string::npos) commands.push_back(line);
+    }
+    EXPECT_EQ(quoted, file) << VELK_API_DOC << " quotes other lines than " << VELK_API_CLIENT_CMAKE;
+
+    // The libraries the lines link, less the targets the file makes and the options target.
+    std::set<std::string> made, linked;
+    for (const std::string& code : file) {
+        std::istringstream words(code.substr(code.find('(') + 1));
+        std::string word, head = code.substr(0, code.find('('));
+        const bool library = head == "velk_library", executable = head == "add_executable";
+        bool deps = head == "target_link_libraries";
+        for (bool first = true; words >> word; first = false) {
+            if (word.back() == ')') word.pop_back();
+            if (first) {
+                if (library || executable) made.insert(word);
+                continue;
+            }
+            if (word == "DEPS" || word == "PRIVATE" || word == "PUBLIC") deps = true;
+            else if (word == "SOURCES") deps = false;
+            else if (deps && !word.empty()) linked.insert(word);
+        }
+    }
+    linked.erase("velk_options");
+    for (const std::string& target : made) linked.erase(target);
+    ASSERT_FALSE(linked.empty()) << "no library found in " << VELK_API_CLIENT_CMAKE;
+    ASSERT_EQ(commands.size(), 1u) << VELK_API_DOC << " should have one g++ command";
+    for (const std::string& target : linked)
+        EXPECT_NE(commands[0].find("lib" + target + ".a"), std::string::npos)
+            << "the g++ command of " << VELK_API_DOC << " does not link lib" << target << ".a";
 }
 
 // The reader and the comparison themselves, on a small document: a row that disagrees, a missing row, a
