@@ -16,7 +16,9 @@ class StandData;
 class UserAircraft;
 
 // The program's entry: the steps before, around and after the run phase. Takes the runtime's argument
-// count and vector; returns 0 on every path.
+// count and vector; returns 0 after a day that ran (however it ended) and when another instance already
+// serves, 1 when the day never began (a refused command line, a named machine root that does not exist, no
+// connection to the simulator).
 int WinMain(int argc, char** argv);
 
 // "1.7.1".
