@@ -890,7 +890,7 @@ TEST(OrvaneRun, WithoutTheModuleTheLogSaysWhyNothingIsPlaced)
     const size_t first = log.find(silent);
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(silent, first + 1), std::string::npos) << log;
-    EXPECT_EQ(log.find("The jetway module answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("VELK.ReloadAll came after the WARN"), std::string::npos) << log;
 }
 
 // ---- Hostile clients beside a well-behaved one ----
