@@ -227,7 +227,9 @@ void OnModuleAnswered(double latitude, double longitude, double altitudeFeet)
     program::State& flags = Flags();
     if (flags.moduleSilenceWarned) {
         const double seconds = static_cast<double>(platform::CurrentClock().NowMs() - flags.moduleResetSentMs) / 1000.0;
-        LoopLog().info("[SIMBUBBLE] The jetway module answered the reset after %.1f s: placing the objects starts.",
+        // Any client can send the event, and nothing says who did: the line tells what came, not from whom.
+        LoopLog().info("[SIMBUBBLE] VELK.ReloadAll came after the WARN, %.1f s after the reset: placing the objects "
+                       "starts.",
                        seconds);
     }
     flags.moduleSilenceWarned = false;

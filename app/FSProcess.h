@@ -16,7 +16,9 @@ class StandData;
 class UserAircraft;
 
 // The program's entry: the steps before, around and after the run phase. Takes the runtime's argument
-// count and vector; returns 0 on every path.
+// count and vector; returns 0 after a day that ran (however it ended) and when another instance already
+// serves, 1 when the day never began (a refused command line, a named machine root that does not exist, no
+// connection to the simulator).
 int WinMain(int argc, char** argv);
 
 // "1.7.1".
@@ -69,8 +71,8 @@ void RequestPositionInit(int mode);
 void OnSimBubbleUpdate(int32_t mode, double latitude, double longitude, double altitudeFeet);
 // The module has reset its jetways: removal, filtering and the first creation batch.
 void UpdateSimBubble(double latitude, double longitude, double altitudeFeet);
-// The module's answer to the reset a rebuild sent: the rebuild, after an INFO line when the module was
-// said to be silent.
+// The answer to the reset a rebuild sent ("VELK.ReloadAll", the module's or any client's): the rebuild,
+// after an INFO line when the module was said to be silent.
 void OnModuleAnswered(double latitude, double longitude, double altitudeFeet);
 // One WARN when the module has not answered the reset a rebuild sent within State::kModuleAnswerMs of the
 // program's clock; the rebuild goes on waiting for the answer. Called by the one-second tick and the

@@ -52,6 +52,10 @@ constexpr const char* kPlatforms[] = {"FSX", "FSX-SE", "FSX:SE", "P3Dv2", "P3Dv3
 constexpr const char* kPlatformList = "FSX, FSX-SE, FSX:SE, P3Dv2, P3Dv3, P3Dv4 or P3Dv5";
 constexpr const char* kRadioClick = "RADIO_CLICK_LOOP";
 constexpr int16_t kRequestIdBase = 105;
+// The exit status when the program never began its day: a refused command line, a named machine root that
+// does not exist, no connection to the simulator. A day that ran ends with 0 however it ended, and so does
+// a second instance, which leaves the one that serves alone: a script can tell the three apart.
+constexpr int kNotBegun = 1;
 
 void SetUpLog()
 {
@@ -125,7 +129,7 @@ int Terminate()
 {
     RootLog().info("Terminate VELK.");
     log4cpp::Category::shutdown();
-    return 0;
+    return kNotBegun;
 }
 
 bool CheckCommandLine(int argc, char** argv)
@@ -278,7 +282,7 @@ int WinMain(int argc, char** argv)
             std::fprintf(stderr, "orvane: %s (%s): name an existing folder, or unset VELK_MACHINE_ROOT for the "
                                  "default root.\n",
                          why.c_str(), RootSource().c_str());
-            return 1;
+            return kNotBegun;
         }
     }
 
@@ -296,7 +300,8 @@ int WinMain(int argc, char** argv)
 
     RootLog().debug("### All Initialization Done! ###");
     FSProcess::Run();
-    if (!Flags().connected) SayWhyItEnded(WhyNotConnected());
+    const bool began = Flags().connected;
+    if (!began) SayWhyItEnded(WhyNotConnected());
     FSProcess::LogTermination();
-    return 0;
+    return began ? 0 : kNotBegun;
 }

@@ -35,8 +35,9 @@ struct Run {
     bool ok = false;
 };
 
-// Runs the program with these arguments and VELK_MACHINE_ROOT set to root, its output thrown away.
-Run RunProcess(const std::vector<std::string>& args, const fs::path& root)
+// Runs the program with these arguments and VELK_MACHINE_ROOT set to root, its output thrown away; the run
+// is good when it ends with the status expected.
+Run RunProcess(const std::vector<std::string>& args, const fs::path& root, int expectedStatus = 0)
 {
     Run run;
     std::fflush(stdout);
@@ -61,7 +62,7 @@ Run RunProcess(const std::vector<std::string>& args, const fs::path& root)
     run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     run.peakRssKb = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == expectedStatus;
     return run;
 }
 
@@ -105,11 +106,12 @@ int main()
                 world.objects, world.placementFiles.size(), static_cast<double>(world.bytes) / 1e6);
 
     const std::vector<std::string> orvane = {kOrvane, "P3Dv4"};
+    constexpr int kOrvaneWithoutSimulator = 1;  // its day never begins
     std::vector<double> orvaneWorld, orvaneSample, parseWorld, parseSample, ratios, peakMb;
     for (int round = 0; round < kRounds; ++round) {
-        const Run ow = RunProcess(orvane, worldRoot.Root());
+        const Run ow = RunProcess(orvane, worldRoot.Root(), kOrvaneWithoutSimulator);
         const Run pw = RunProcess({kParseOnly, XmlFolder(worldRoot.Root()).string()}, worldRoot.Root());
-        const Run os = RunProcess(orvane, sampleRoot.Root());
+        const Run os = RunProcess(orvane, sampleRoot.Root(), kOrvaneWithoutSimulator);
         const Run ps = RunProcess({kParseOnly, XmlFolder(sampleRoot.Root()).string()}, sampleRoot.Root());
         if (!ow.ok || !pw.ok || !os.ok || !ps.ok) {
             std::fprintf(stderr, "bench_startup_process: a run failed (orvane %d/%d, parse %d/%d)\n", ow.ok, os.ok,

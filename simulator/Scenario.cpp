@@ -997,7 +997,8 @@ void Scenario::State::ReadMenu(const Element& element)
     Attrs& attrs = element.attrs;
     const int line = static_cast<int>(attrs.Num("line", 0, 1, 10));
     const std::string contains = attrs.Str("contains");
-    if (line == 0 && contains.empty()) attrs.Problem("needs the attribute 'line' or 'contains'");
+    // A 'line' that is there but wrong has said so already: one slip, one message.
+    if (!attrs.Has("line") && contains.empty()) attrs.Problem("needs the attribute 'line' or 'contains'");
     const std::string where = file + ":" + std::to_string(element.xml->GetLineNum()) + ": Menu";
     if (attrs.Clean()) Add(element.at, [=](Simulator& sim) { AnswerMenu(sim, line, contains, where); });
 }

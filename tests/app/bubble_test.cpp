@@ -162,13 +162,13 @@ TEST(Bubble, TheRebuildStopsEachProbesOwnWeatherRequest)
 }
 
 // The module's answer to the reset each rebuild sends. A module that has not answered within 10 s of the
-// program's clock is named once per reset, and the program goes on waiting; a late answer is told, and the
-// objects are placed then; a prompt one is not told at all.
+// program's clock is named once per reset, and the program goes on waiting; a late answer is told as what
+// came, and the objects are placed then; a prompt one is not told at all.
 constexpr const char* kModuleSilent =
     "WARN VELK.FSLOOP : [SIMBUBBLE] The jetway module has not answered the reset of its jetways "
     "(\"VELK.JetwayAction.ResetAll\") within 10 s: no object is placed until it answers (\"VELK.ReloadAll\"). "
     "Is the module loaded by the simulator? Waiting for its answer...";
-constexpr const char* kModuleAnswered = "INFO VELK.FSLOOP : [SIMBUBBLE] The jetway module answered the reset after ";
+constexpr const char* kModuleAnswered = "INFO VELK.FSLOOP : [SIMBUBBLE] VELK.ReloadAll came after the WARN, ";
 
 // Runs frame by frame until the module's stand-in has had one more reset request; false when none came
 // within ms.
@@ -213,9 +213,36 @@ TEST(Bubble, AModuleThatDoesNotAnswerTheResetIsNamedOnceAfterTenSecondsOfEachRes
     program.Run(4000);
     EXPECT_EQ(program.Log().Count(kModuleAnswered), 1);
     // The answer to the reload's reset, 11 s after it was sent.
-    EXPECT_TRUE(program.Log().Has(std::string(kModuleAnswered) + "11.0 s: placing the objects starts."));
+    EXPECT_TRUE(program.Log().Has(std::string(kModuleAnswered) +
+                                  "11.0 s after the reset: placing the objects starts."));
     EXPECT_FALSE(program.CreatedTitles().empty());
     EXPECT_EQ(program.Log().Count(kModuleSilent), 2);
+}
+
+// Any client can send "VELK.ReloadAll", and nothing says who sent it: after the WARN, another client's
+// event while the module stays silent goes on with the rebuild, and the line says what came, not that the
+// module answered.
+TEST(Bubble, AReloadAllOfAnotherClientAfterTheWarnIsToldAsWhatCame)
+{
+    ProgramHarness program;
+    program.HoldModuleResets(true);
+    program.Start();
+    program.PlaceUser(kXvlkLatitude, kXvlkLongitude, kXvlkAltitudeFeet);
+    ASSERT_TRUE(RunUntilNextReset(program, 5000));
+    program.Run(11000);
+    ASSERT_EQ(program.Log().Count(kModuleSilent), 1);
+
+    HANDLE other = nullptr;
+    ASSERT_EQ(SimConnect_Open(&other, "Other client", nullptr, 0, nullptr, 0), S_OK);
+    constexpr DWORD kReloadAll = 7;
+    SimConnect_MapClientEventToSimEvent(other, kReloadAll, "VELK.ReloadAll");
+    SimConnect_TransmitClientEvent(other, SIMCONNECT_OBJECT_ID_USER, kReloadAll, 0, SIMCONNECT_GROUP_PRIORITY_HIGHEST,
+                                   SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY);
+    program.Run(4000);
+    EXPECT_EQ(program.Log().Count(kModuleAnswered), 1);
+    EXPECT_FALSE(program.Log().Has("module answered")) << "nothing shows that the module sent it";
+    EXPECT_FALSE(program.CreatedTitles().empty());
+    SimConnect_Close(other);
 }
 
 // A day played faster than real time can end before the wait does: the end names the silence once, and

@@ -1,19 +1,29 @@
-// orvane's whole start-up and run in this process, against no simulator at all, on the manual clock.
+// orvane's whole start-up and run in this process, against no simulator or the in-process one, on the manual
+// clock.
 // Its own executable: the program shuts the log down at its end, which no other test may see.
 #include "app/FSProcess.h"
 #include "app/Program.h"
 #include "platform/clock.h"
 #include "platform/simconnect/Transport.h"
+#include "platform/timers.h"
+#include "simulator/Simulator.h"
 #include "tests/support/TempMachineRoot.h"
 
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,7 +40,7 @@ TEST(WinMainRun, AFailedConnectionStopsTheWatchdog)
     char program[] = "orvane";
     char platformName[] = "P3Dv4";
     char* argv[] = {program, platformName, nullptr};
-    EXPECT_EQ(WinMain(2, argv), 0);
+    EXPECT_EQ(WinMain(2, argv), 1);
 
     std::ifstream in(root.Host("c/ProgramData/Quorvath/VELK/log/VELK.log"), std::ios::binary);
     std::stringstream text;
@@ -51,25 +61,34 @@ TEST(WinMainRun, AFailedConnectionStopsTheWatchdog)
 
 // Why the connection failed, on the console, as the socket said it (the causes injected: a test runs as
 // root, where no permission is refused): the line names the cause, where orvane looked and what to do.
+// A machine root so deep that its socket's path does not fit a socket address is not injected: the
+// address is built for real, and the error is its own.
 TEST(WinMainRun, AFailedConnectionSaysTheCauseTheSocketGave)
 {
     struct Case {
-        int error;
-        std::string why;  // what the line says before " at <socket> (machine root ...)"
+        int error;         // injected; 0: none, the connection is tried for real
+        std::string why;   // what the line says before " at <socket> (machine root ...)"
         std::string then;  // and after it
+        std::string below;  // the machine root is this folder below the temporary one; empty: that one
     };
     const std::string startFirst = ": start the simulator first, on the same machine root";
+    const std::string permission =
+        ": start orvane as the user who started the simulator, or give this user write permission on the socket";
     const Case cases[] = {
-        {ENOENT, "no simulator to connect to: no socket file", startFirst},
-        {ECONNREFUSED, "no simulator to connect to: nothing listens", startFirst},
-        {EACCES, "the simulator's socket may not be opened: permission refused",
-         ": start orvane as the user who started the simulator, or give this user write permission on the socket"},
-        {ENOTDIR, "cannot connect to the simulator", std::string(": ") + std::strerror(ENOTDIR)},
+        {ENOENT, "no simulator to connect to: no socket file", startFirst, ""},
+        {ECONNREFUSED, "no simulator to connect to: nothing listens", startFirst, ""},
+        {EACCES, "the simulator's socket may not be opened: permission refused", permission, ""},
+        {EPERM, "the simulator's socket may not be opened: permission refused", permission, ""},
+        {ENOTDIR, "cannot connect to the simulator", std::string(": ") + std::strerror(ENOTDIR), ""},
+        {0, "cannot connect to the simulator", std::string(": ") + std::strerror(ENAMETOOLONG),
+         std::string(120, 'd')},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        testsupport::TempMachineRoot root;
-        root.MakeFolder("c/ProgramData/Quorvath/VELK");
+        SCOPED_TRACE(c.why + (c.below.empty() ? "" : " (a deep machine root)"));
+        testsupport::TempMachineRoot temporary;
+        const std::filesystem::path root = c.below.empty() ? temporary.Root() : temporary.Root() / c.below;
+        std::filesystem::create_directories(root / "c/ProgramData/Quorvath/VELK");
+        setenv("VELK_MACHINE_ROOT", root.c_str(), 1);  // the temporary root puts its own value back
         program::Flags().Reset();
         platform::ScopedManualClock clock;
         platform::simconnect::InjectConnectError(c.error);
@@ -78,14 +97,95 @@ TEST(WinMainRun, AFailedConnectionSaysTheCauseTheSocketGave)
         char platformName[] = "P3Dv4";
         char* argv[] = {program, platformName, nullptr};
         testing::internal::CaptureStderr();
-        EXPECT_EQ(WinMain(2, argv), 0);
+        EXPECT_EQ(WinMain(2, argv), 1);
         const std::string errors = testing::internal::GetCapturedStderr();
         platform::simconnect::InjectConnectError(0);
 
-        EXPECT_EQ(errors, "orvane: " + c.why + " at " + root.Path() + "/simconnect.sock (machine root " +
-                              root.Path() + ", from VELK_MACHINE_ROOT)" + c.then +
-                              ". The log is C:\\ProgramData\\Quorvath\\VELK\\log\\VELK.log (" +
-                              root.Path() + "/c/ProgramData/Quorvath/VELK/log/VELK.log).\n");
+        EXPECT_EQ(errors, "orvane: " + c.why + " at " + root.string() + "/simconnect.sock (machine root " +
+                              root.string() + ", from VELK_MACHINE_ROOT)" + c.then +
+                              ". The log is C:\\ProgramData\\Quorvath\\VELK\\log\\VELK.log (" + root.string() +
+                              "/c/ProgramData/Quorvath/VELK/log/VELK.log).\n");
+    }
+}
+
+// The exit status tells a script whether the day began: 1 for every way it did not (no simulator, a
+// socket left from one that ended, a folder where the socket belongs, a socket that may not be opened, a
+// refused command line), with the cause on standard error; 0 after a day that ran, whatever ended it
+// (here the process watchdog, which finds no simulator process, or the simulator's quit after 1 s where
+// one runs on this machine), with nothing on standard error.
+TEST(WinMainRun, TheExitStatusSaysWhetherTheDayBegan)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;          // after the program's name
+        std::function<void(const std::filesystem::path&)> prepare;  // the machine root before the start
+        int injected;                           // connection error, 0: none
+        bool simulator;                         // a simulator in this process that quits after 1 s
+        int status;
+        std::string said;                       // the start of standard error; empty: nothing said
+    };
+    const auto staleSocket = [](const std::filesystem::path& root) {
+        // A socket that was bound and is no longer listened on, as a simulator that ended leaves it.
+        const std::string path = (root / "simconnect.sock").string();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof(address.sun_path));
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << std::strerror(errno);
+        ::close(fd);
+    };
+    const auto socketFolder = [](const std::filesystem::path& root) {
+        std::filesystem::create_directories(root / "simconnect.sock");
+    };
+    const Case cases[] = {
+        {"no simulator", {"P3Dv4"}, nullptr, 0, false, 1, "orvane: no simulator to connect to: no socket file at "},
+        {"a stale socket", {"P3Dv4"}, staleSocket, 0, false, 1,
+         "orvane: no simulator to connect to: nothing listens at "},
+        {"the socket's path is a folder", {"P3Dv4"}, socketFolder, 0, false, 1,
+         "orvane: no simulator to connect to: nothing listens at "},
+        {"the socket refuses this user", {"P3Dv4"}, nullptr, EACCES, false, 1,
+         "orvane: the simulator's socket may not be opened: permission refused at "},
+        {"no platform given", {}, nullptr, 0, false, 1, "orvane: no simulator platform given"},
+        {"a platform not supported", {"fsx"}, nullptr, 0, false, 1,
+         "orvane: the simulator platform 'fsx' is not supported"},
+        {"a day that ran", {"P3Dv4"}, nullptr, 0, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempMachineRoot root({.shortPath = true});
+        root.MakeFolder("c/ProgramData/Quorvath/VELK");
+        if (c.prepare) c.prepare(root.Root());
+        program::Flags().Reset();
+        platform::ScopedManualClock clock;
+        platform::simconnect::InjectConnectError(c.injected);
+        simulator::Simulator sim;
+        HANDLE quit = nullptr;
+        if (c.simulator) {
+            sim.ServeInProcess();
+            const auto sendQuit = [](PVOID simulator, BOOLEAN) { static_cast<simulator::Simulator*>(simulator)->Quit(); };
+            ASSERT_TRUE(CreateTimerQueueTimer(&quit, nullptr, sendQuit, &sim, 1000, 0, WT_EXECUTEONLYONCE));
+        }
+
+        std::vector<std::string> args = {"orvane"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(WinMain(static_cast<int>(args.size()), argv.data()), c.status);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        platform::simconnect::InjectConnectError(0);
+        if (quit) DeleteTimerQueueTimer(nullptr, quit, INVALID_HANDLE_VALUE);
+        sim.StopServing();
+
+        if (c.said.empty()) EXPECT_EQ(errors, "");
+        else EXPECT_EQ(errors.rfind(c.said, 0), 0u) << errors;
+        if (c.simulator) {  // the day began
+            const std::string log = root.ReadHost("c/ProgramData/Quorvath/VELK/log/VELK.log");
+            EXPECT_NE(log.find("Entering FS Dispatch Loop."), std::string::npos) << log;
+        }
     }
 }
 

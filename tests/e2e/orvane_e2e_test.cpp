@@ -234,6 +234,7 @@ std::unique_ptr<Process> StartSimhost(const MachineRoot& root, const std::vector
     return sim;
 }
 
+// A refused command line ends the program with status 1, the day not begun.
 TEST(OrvaneCommandLine, WrongArgumentsEndTheProgramBeforeAnythingIsBuilt)
 {
     struct Case {
@@ -264,7 +265,7 @@ TEST(OrvaneCommandLine, WrongArgumentsEndTheProgramBeforeAnythingIsBuilt)
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         Process orvane(argv, root.Path(), false, true);
         const std::string errors = orvane.ReadAllErrors();
-        EXPECT_EQ(orvane.Wait(), 0);
+        EXPECT_EQ(orvane.Wait(), 1);
         EXPECT_EQ(errors, c.console + " The log is C:\\ProgramData\\Quorvath\\VELK\\log\\VELK.log (" +
                               (root.DataFolder() / "log/VELK.log").string() + ").\n");
         const std::string log = root.Log();
@@ -280,7 +281,8 @@ TEST(OrvaneCommandLine, WrongArgumentsEndTheProgramBeforeAnythingIsBuilt)
 }
 
 // A simulator listens, but in another machine root than orvane's: orvane says where it looked, the socket
-// and the machine root, and whether that root came from VELK_MACHINE_ROOT or is the default one.
+// and the machine root, and whether that root came from VELK_MACHINE_ROOT or is the default one, and ends
+// with status 1: a script sees that the day never began.
 TEST(OrvaneRun, WithoutSimulatorTheConnectionFails)
 {
     MachineRoot simulatorRoot;
@@ -299,7 +301,7 @@ TEST(OrvaneRun, WithoutSimulatorTheConnectionFails)
         Process orvane({kOrvane, "P3Dv4"}, c.rootFromEnvironment ? given.Path() : "", false, true, "",
                        {{"XDG_DATA_HOME", given.Path()}});
         const std::string errors = orvane.ReadAllErrors();
-        EXPECT_EQ(orvane.Wait(), 0);
+        EXPECT_EQ(orvane.Wait(), 1);
         // One line says why on the console, where it looked, and where to read more.
         const std::string source = c.rootFromEnvironment ? "from VELK_MACHINE_ROOT"
                                                          : "the default: VELK_MACHINE_ROOT is not set";
@@ -323,7 +325,7 @@ TEST(OrvaneRun, WithoutSimulatorTheConnectionFails)
 
 // A machine root named by VELK_MACHINE_ROOT that does not exist (a mistyped one) is not made: orvane names
 // it and ends with status 1, leaving nothing behind. A missing default root is made, as before: orvane
-// runs its start-up there and ends for want of a simulator.
+// runs its start-up there and ends for want of a simulator, with status 1 as well.
 TEST(OrvaneRun, ANamedMachineRootThatDoesNotExistIsNotMade)
 {
     MachineRoot scratch;
@@ -339,7 +341,7 @@ TEST(OrvaneRun, ANamedMachineRootThatDoesNotExistIsNotMade)
     const fs::path defaultRoot = scratch.Root() / "velk-machine";
     Process unnamed({kOrvane, "P3Dv4"}, "", false, true, "", {{"XDG_DATA_HOME", scratch.Path()}});
     const std::string said = unnamed.ReadAllErrors();
-    EXPECT_EQ(unnamed.Wait(), 0);
+    EXPECT_EQ(unnamed.Wait(), 1);
     EXPECT_TRUE(fs::is_directory(defaultRoot)) << said;
     EXPECT_NE(said.find("orvane: no simulator to connect to: no socket file at " +
                         (defaultRoot / "simconnect.sock").string()),
@@ -369,7 +371,7 @@ TEST(OrvaneRun, AnotherUsersSimulatorIsNamedAsAPermissionRefused)
     // in a folder only root may enter).
     if (status == 126) GTEST_SKIP() << "cannot become user " << nobody;
     if (status == 127) GTEST_SKIP() << "user " << nobody << " may not run " << kOrvane;
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 1);
     EXPECT_NE(errors.find("orvane: the simulator's socket may not be opened: permission refused at " +
                           (root.Root() / "simconnect.sock").string() + " (machine root " + root.Path() +
                           ", from VELK_MACHINE_ROOT): start orvane as the user who started the simulator, or give "
@@ -386,7 +388,7 @@ TEST(OrvaneRun, ALogThatCannotBeOpenedIsReportedOnceOnStandardError)
     std::ofstream(root.DataFolder() / "log") << "not a folder";
     Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, true);
     const std::string errors = orvane.ReadAllErrors();
-    EXPECT_EQ(orvane.Wait(), 0);
+    EXPECT_EQ(orvane.Wait(), 1);
     const std::string line = "orvane: cannot open the log file ";
     const size_t first = errors.find(line);
     ASSERT_NE(first, std::string::npos) << errors;
@@ -403,7 +405,7 @@ TEST(OrvaneRun, ALogThatCannotBeWrittenIsReportedOnceOnStandardError)
     fs::create_symlink("/dev/full", root.DataFolder() / "log/VELK.log");
     Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, true);
     const std::string errors = orvane.ReadAllErrors();
-    EXPECT_EQ(orvane.Wait(), 0);
+    EXPECT_EQ(orvane.Wait(), 1);
     const std::string line = "orvane: cannot write the log file ";
     const size_t first = errors.find(line);
     ASSERT_NE(first, std::string::npos) << errors;
@@ -664,6 +666,7 @@ TEST(OrvaneRun, RegistrationsInExternalModeInTheirOrderWithNothingOfTheObjectMod
     for (const std::string& text : absent) EXPECT_EQ(timeline.find(text), std::string::npos) << text << "\n" << timeline;
 }
 
+// The second instance ends with status 0: another one serves the simulator, which is no fault.
 TEST(OrvaneRun, SecondInstanceWarnsAndLeavesTheFirstAlone)
 {
     MachineRoot root;
@@ -766,7 +769,7 @@ TEST(OrvaneRun, SlipsInAPlacementFileAreLoggedWithFileAndLine)
                                                           "</VELK>\n";
     std::ofstream(root.DataFolder() / "xml/Broken.xml") << "<VELK>\n  <SimObject Name=\"A\">\n</VELK>\n";
     Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, false);
-    EXPECT_EQ(orvane.Wait(), 0);
+    EXPECT_EQ(orvane.Wait(), 1);
     const std::string log = root.Log();
     // The log file writes a backslash as two.
     const std::string mine = "'C:\\\\ProgramData\\\\Quorvath\\\\VELK\\\\xml\\\\Mine.xml'";
@@ -887,7 +890,7 @@ TEST(OrvaneRun, WithoutTheModuleTheLogSaysWhyNothingIsPlaced)
     const size_t first = log.find(silent);
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(silent, first + 1), std::string::npos) << log;
-    EXPECT_EQ(log.find("The jetway module answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("VELK.ReloadAll came after the WARN"), std::string::npos) << log;
 }
 
 // ---- Hostile clients beside a well-behaved one ----

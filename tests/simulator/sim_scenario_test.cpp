@@ -66,15 +66,18 @@ TEST(ScenarioTest, BadElementsAreReportedWithTheirLineAndSkipped)
                        "\n<State/>"
                        "\n<Text client=\"C\" type=\"menu\" title=\"T\" items=\"|\"/>"
                        "\n<JetwayJob client=\"C\" jetway=\"j\" type=\"Q\" rootSweep=\"1,2,3\"><Part slot=\"9\" object=\"x\" link=\"NOPE\"/></JetwayJob>"
-                       "\n<State time=\"0\" name=\"BRAKE PARKING INDICATOR\" value=\"1\"/>"));
-    // One line per problem; every problem of the job is named, its parts' included.
+                       "\n<State time=\"0\" name=\"BRAKE PARKING INDICATOR\" value=\"1\"/>"
+                       "\n<Menu line=\"11\"/>"));
+    // One line per problem; every problem of the job is named, its parts' included; a slip is named once
+    // (a 'line' out of range is not also a missing one).
     const char* expected[] = {":2: State: attribute 'time'", ":3: State: attribute 'value'",
                               ":4: Aircraft: attribute 'latitude'", ":5: Sim: unknown action 'explode'",
                               ":6: Menu: needs the attribute 'line' or 'contains'", ":7: State: needs the attribute 'name'",
                               ":8: Text: needs 1..10 items", ":9: JetwayJob: type must be A, N, T or H",
                               ":9: JetwayJob: attribute 'rootSweep' needs 2 numbers",
                               ":9: JetwayJob: Part (line 9): attribute 'slot'",
-                              ":9: JetwayJob: Part (line 9): unknown link 'NOPE'"};
+                              ":9: JetwayJob: Part (line 9): unknown link 'NOPE'",
+                              ":11: Menu: attribute 'line' is not a number within 1..10: '11'"};
     ASSERT_EQ(p.warnings.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_NE(p.warnings[i].find(expected[i]), std::string::npos) << p.warnings[i];
