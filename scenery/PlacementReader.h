@@ -30,6 +30,7 @@ class XMLElement;
 }  // namespace tinyxml2
 
 class EnviroDataProbeList;
+class PlacementSlips;
 class ProtectionZoneList;
 class SceneryLibrary;
 class SimObject;
@@ -209,6 +210,9 @@ private:
     void ReadPlainModel(SimObjectReading& reading, const tinyxml2::XMLElement* modelElement,
                         const char* title, const char* timerText);
 
+    // A WARN, once per file and slip, when a ':' in the stand's ICAO or custom designator (null: none) keeps
+    // parking from choosing the stand.
+    void WarnStandKeyColons(const tinyxml2::XMLElement* stand, const char* icao, const char* customText);
     uint32_t NextSeed() const;
     // firstEntry: the stand's first entry, whose place the stand's site takes.
     void NoteStandSite(const tinyxml2::XMLElement* stand, const char* icao, std::string name,
@@ -229,6 +233,9 @@ private:
         std::shared_ptr<const std::string> sharedPath;  // the path its jetways name, made at its first jetway
     };
     FileProgress file_;
+    // The file's slips that its elements can each repeat, each told once with a count; defined beside the
+    // readers.
+    std::unique_ptr<PlacementSlips> slips_;
     // The text of the file read last and its document, kept so that the next file reads into the same room
     // (as large as the largest file read) until ReleaseFileMemory.
     std::string fileText_;
