@@ -213,7 +213,8 @@ struct Repeats {
 
 // The one line that tells of a slip's repeats when the file's read ends: "'path' line N: <what> again!" for
 // a single repeat, "'path' lines N to M: <what> K more times!" for more; none without repeats.
-void LogRepeats(log4cpp::Priority::Value level, const std::string& path, const Repeats& repeats, const std::string& what)
+void LogRepeats(log4cpp::Priority::Value level, const std::string& path, const Repeats& repeats,
+                const std::string& what)
 {
     if (repeats.more == 0) return;
     std::string line = "'" + path + "' ";
@@ -229,10 +230,10 @@ void LogRepeats(log4cpp::Priority::Value level, const std::string& path, const R
 }  // namespace
 
 // The slips of one file that its elements can each repeat (text after a number, an unusable placement, a
-// SimObject without one, a stand whose key parking cannot split): each is told at its first place with the file and the line, and
-// its later places are counted and told in one line when the file's read ends (TellRepeats). Slips of one
-// kind differ by their subject ("Lon missing", "CustomDesignator"); a file makes few of them, so they are
-// looked up one by one, the slip noted last first.
+// SimObject left without one, a ':' in a stand's key): each is told at its first place with the file and
+// the line, and its later places are counted and told in one line when the file's read ends (TellRepeats).
+// Slips of one kind differ by their subject ("Lon missing", "CustomDesignator"); a file makes few of them,
+// so they are looked up one by one, the slip noted last first.
 class PlacementSlips {
 public:
     enum Kind : uint8_t { kTextAfterNumber, kUnusablePlacement, kNoPlacement, kStandKeyColon };
@@ -1272,7 +1273,8 @@ void ReadPlacements(const XMLElement* firstPlacement, const std::string& suffix,
         PlacementFault fault;
         if (ReadPlacement(placementElement, placement, &source, &fault)) {
             placements.push_back(placement);
-        } else if (slips.First(PlacementSlips::kUnusablePlacement, FaultSubject(fault), placementElement->GetLineNum())) {
+        } else if (slips.First(PlacementSlips::kUnusablePlacement, FaultSubject(fault),
+                               placementElement->GetLineNum())) {
             Log().error("SimObject '%s': Placement Data [%d] has a missing or invalid Lat, Lon, Alt or Hdg! "
                         "Placement skipped.",
                         suffix.c_str(), placementIndex);
@@ -2122,8 +2124,9 @@ void PlacementReader::ReadStand(const XMLElement* stand, int32_t /*standIndex*/,
 }
 
 // The key by which parking finds a stand joins its ICAO, gate name, parking number, custom designator and
-// custom number with ':', and parking reads a key of five parts only: a ':' in one of them leaves the stand
-// to the menus. The gate name is one of the category words, which hold none.
+// custom number with ':', and parking reads a key of five parts only: with a ':' in one of them, parking at
+// the stand chooses no stand. The gate name is one of the category words, which hold none, and the parking
+// number is a number.
 void PlacementReader::WarnStandKeyColons(const XMLElement* stand, const char* icao, const char* customText)
 {
     std::string attributes;  // "AfcadICAO", "CustomDesignator" or both
