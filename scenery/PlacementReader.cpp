@@ -281,11 +281,6 @@ public:
                 break;
             }
         }
-        Forget();
-    }
-
-    void Forget()
-    {
         seen_.clear();
         last_ = SIZE_MAX;
     }
@@ -1063,7 +1058,6 @@ int32_t PlacementReader::ReadPlacementDocument(int32_t runningCount, const std::
 {
     file_ = FileProgress{};
     file_.path = path;
-    slips_->Forget();
     int32_t count = runningCount;
     UnknownNames unknownNames(file_.path);
     try {
