@@ -5,7 +5,8 @@
 // The placement-file registry owns the state this reader works on (platform id, scenery library, debug
 // flags) and calls ReadPlacementFile once per file, passing the running count from call to call. Every
 // fault of a file is logged on "VELK.XML" and skips the element, the object or the whole file; nothing
-// is thrown and nothing read before is lost.
+// is thrown and nothing read before is lost. A slip that every element can repeat is told at its first
+// place, and its repeats in one line with a count when the file's read ends.
 //
 // The entries of one SimObject element with several placements share its models (SimObject::ShareModels),
 // so that what a file costs grows with the file, not with placements times models. A file that would add
