@@ -197,10 +197,111 @@ struct Placement {
     double headingDeg = 0.0;
 };
 
+// Where a slip of one file came again after its first place: how many times, and the lines of the first
+// and the last repeat.
+struct Repeats {
+    int32_t more = 0;  // places after the first, not told yet
+    int firstLine = 0;
+    int lastLine = 0;
+
+    void Note(int line)
+    {
+        if (more++ == 0) firstLine = line;
+        lastLine = line;
+    }
+};
+
+// The one line that tells of a slip's repeats when the file's read ends: "'path' line N: <what> again!" for
+// a single repeat, "'path' lines N to M: <what> K more times!" for more; none without repeats.
+void LogRepeats(log4cpp::Priority::Value level, const std::string& path, const Repeats& repeats,
+                const std::string& what)
+{
+    if (repeats.more == 0) return;
+    std::string line = "'" + path + "' ";
+    if (repeats.more == 1) {
+        line += "line " + std::to_string(repeats.firstLine) + ": " + what + " again!";
+    } else {
+        line += "lines " + std::to_string(repeats.firstLine) + " to " + std::to_string(repeats.lastLine) + ": " + what +
+                " " + std::to_string(repeats.more) + " more times!";
+    }
+    Log().log(level, line);
+}
+
+}  // namespace
+
+// The slips of one file that its elements can each repeat (text after a number, an unusable placement, a
+// SimObject left without one, a ':' in a stand's key): each is told at its first place with the file and
+// the line, and its later places are counted and told in one line when the file's read ends (TellRepeats).
+// Slips of one kind differ by their subject ("Lon missing", "CustomDesignator"); a file makes few of them,
+// so they are looked up one by one, the slip noted last first.
+class PlacementSlips {
+public:
+    enum Kind : uint8_t { kTextAfterNumber, kUnusablePlacement, kNoPlacement, kStandKeyColon };
+
+    // True at the slip's first place in the file: the caller tells of it there. Later places are counted.
+    bool First(Kind kind, std::string_view subject, int line)
+    {
+        if (last_ < seen_.size() && seen_[last_].kind == kind && seen_[last_].subject == subject) {
+            seen_[last_].repeats.Note(line);
+            return false;
+        }
+        for (size_t i = 0; i < seen_.size(); ++i) {
+            if (seen_[i].kind == kind && seen_[i].subject == subject) {
+                last_ = i;
+                seen_[i].repeats.Note(line);
+                return false;
+            }
+        }
+        last_ = seen_.size();
+        seen_.push_back(Seen{kind, std::string(subject)});
+        return true;
+    }
+
+    // One line for each slip that came again, in the order of their first places; then the file's slips are
+    // forgotten.
+    void TellRepeats(const std::string& path)
+    {
+        for (const Seen& seen : seen_) {
+            switch (seen.kind) {
+            case kTextAfterNumber:
+                LogRepeats(log4cpp::Priority::WARN, path, seen.repeats,
+                           seen.subject + " with text after its number is read as the number");
+                break;
+            case kUnusablePlacement:
+                LogRepeats(log4cpp::Priority::ERROR, path, seen.repeats,
+                           "Placement Data with " + seen.subject + " is skipped");
+                break;
+            case kNoPlacement:
+                LogRepeats(log4cpp::Priority::ERROR, path, seen.repeats,
+                           "SimObject with Placement Data [0] missing is ignored");
+                break;
+            case kStandKeyColon:
+                LogRepeats(log4cpp::Priority::WARN, path, seen.repeats,
+                           "<Stand> with a ':' in " + seen.subject + ", which parking cannot choose, is read");
+                break;
+            }
+        }
+        seen_.clear();
+        last_ = SIZE_MAX;
+    }
+
+private:
+    struct Seen {
+        Kind kind;
+        std::string subject;
+        Repeats repeats{};
+    };
+    std::vector<Seen> seen_;  // in the order of their first places
+    size_t last_ = SIZE_MAX;  // the slip noted last
+};
+
+namespace {
+
 // Whose numbers are read, for the warning about text after a number.
 struct NumberSource {
     const std::string& path;
     const std::string& object;  // the SimObject's name suffix
+    PlacementSlips& slips;      // the file's
 };
 
 // A text from the file as a log line shows it: cut short (the log file escapes it).
@@ -217,11 +318,13 @@ std::string At(const std::string& path, const tinyxml2::XMLNode* element) { retu
 
 // A number read from the start of an attribute's text counts as read; text after it (rest: "OO30" of
 // "48.1OO30", "a40" of "2a40") is a slip the value does not show, so a WARN names the file, the line, the
-// object and the attribute. Blanks after a number are no slip.
+// object and the attribute, at the first place of such text in that attribute in the file. Blanks after a
+// number are no slip.
 void WarnTextAfterNumber(const XMLElement* element, const char* name, std::string_view rest, double value,
                          const NumberSource* source)
 {
     if (source == nullptr || Trimmed(rest).empty()) return;
+    if (!source->slips.First(PlacementSlips::kTextAfterNumber, name, element->GetLineNum())) return;
     Log().warn("'%s' line %d: SimObject '%s': %s='%s' has text after its number! Read as %.10g.",
                source->path.c_str(), element->GetLineNum(), source->object.c_str(), name,
                Shown(Attr(element, name)).c_str(), value);
@@ -681,21 +784,15 @@ public:
     // One line for each pair that came again, in the order of their first places; then they are told.
     void TellRepeats()
     {
-        for (const Seen& seen : seen_) {
-            if (seen.more == 0) continue;
+        for (Seen& seen : seen_) {
+            if (seen.repeats.more == 0) continue;
             const char* const what = seen.pair.kind == Pair::kAttribute ? "attribute" : "element";
             const char* const where = seen.pair.kind == Pair::kAttribute ? "of" : "in";
-            const std::string name = Shown(seen.pair.name);
-            const std::string holder = Shown(seen.pair.holder);
-            if (seen.more == 1) {
-                Log().warn("'%s' line %d: unknown %s '%s' %s '%s' is ignored again!", path_.c_str(), seen.firstRepeat,
-                           what, name.c_str(), where, holder.c_str());
-            } else {
-                Log().warn("'%s' lines %d to %d: unknown %s '%s' %s '%s' is ignored %d more times!", path_.c_str(),
-                           seen.firstRepeat, seen.lastRepeat, what, name.c_str(), where, holder.c_str(), seen.more);
-            }
+            LogRepeats(log4cpp::Priority::WARN, path_, seen.repeats,
+                        std::string("unknown ") + what + " '" + Shown(seen.pair.name) + "' " + where + " '" +
+                            Shown(seen.pair.holder) + "' is ignored");
+            seen.repeats = Repeats{};
         }
-        for (Seen& seen : seen_) seen.more = 0;
     }
 
 private:
@@ -714,9 +811,7 @@ private:
     };
     struct Seen {
         Pair pair;
-        int32_t more = 0;  // places after the first, not told yet
-        int firstRepeat = 0;
-        int lastRepeat = 0;
+        Repeats repeats{};
     };
 
     void Note(Pair::Kind kind, const char* holder, const char* name, int line)
@@ -724,7 +819,7 @@ private:
         const Pair pair{kind, holder, name};
         // A slip copied onto every element comes again and again: the pair noted last is looked at first.
         if (last_ < seen_.size() && seen_[last_].pair == pair) {
-            Repeat(seen_[last_], line);
+            seen_[last_].repeats.Note(line);
             return;
         }
         const auto [at, first] = index_.try_emplace(pair, seen_.size());
@@ -740,13 +835,7 @@ private:
             }
             return;
         }
-        Repeat(seen_[at->second], line);
-    }
-
-    static void Repeat(Seen& seen, int line)
-    {
-        if (seen.more++ == 0) seen.firstRepeat = line;
-        seen.lastRepeat = line;
+        seen_[at->second].repeats.Note(line);
     }
 
     const std::string& path_;
@@ -754,7 +843,6 @@ private:
     size_t last_ = SIZE_MAX;  // the pair noted last
     std::unordered_map<Pair, size_t, PairHash> index_;
 };
-
 
 int16_t CountChildElements(const XMLElement* parent, const char* name)
 {
@@ -880,7 +968,10 @@ const XMLElement* SimObjectNameIndex::FindGroup(std::string_view name)
     return named.empty() ? nullptr : named.front().second;
 }
 
-PlacementReader::PlacementReader(PlacementReaderState& state) : state_(state) {}
+PlacementReader::PlacementReader(PlacementReaderState& state)
+    : state_(state), slips_(std::make_unique<PlacementSlips>())
+{
+}
 
 PlacementReader::~PlacementReader() = default;
 
@@ -978,6 +1069,7 @@ int32_t PlacementReader::ReadPlacementDocument(int32_t runningCount, const std::
         count = runningCount + file_.taken;
     }
     unknownNames.TellRepeats();
+    slips_->TellRepeats(file_.path);
     file_ = FileProgress{};
     return count;
 }
@@ -1144,6 +1236,13 @@ ObjectTargetSim ReadObjectTargetSim(const XMLElement* targetSim, const Placement
     return result;
 }
 
+// What makes placements alike in their fault: "Lon missing", "Lat not a number", "Lat off the globe".
+std::string FaultSubject(const PlacementFault& fault)
+{
+    const char* const why = fault.text == nullptr ? " missing" : fault.outOfRange ? " off the globe" : " not a number";
+    return std::string(fault.attribute) + why;
+}
+
 // Which attribute made a Placement unusable, with the file and the line: the line above it names neither.
 void LogPlacementFault(const XMLElement* element, int32_t placementIndex, const PlacementFault& fault,
                        const NumberSource& source)
@@ -1155,12 +1254,12 @@ void LogPlacementFault(const XMLElement* element, int32_t placementIndex, const 
 }
 
 // The usable Placement children, from the first of them, into placements (emptied first); each unusable
-// one is logged and skipped.
+// one is skipped, and logged at the first place of its fault in the file.
 void ReadPlacements(const XMLElement* firstPlacement, const std::string& suffix, const std::string& path,
-                    std::vector<Placement>& placements)
+                    std::vector<Placement>& placements, PlacementSlips& slips)
 {
     placements.clear();
-    const NumberSource source{path, suffix};
+    const NumberSource source{path, suffix, slips};
     int32_t placementIndex = 0;
     for (const XMLElement* placementElement = firstPlacement; placementElement != nullptr;
          placementElement = NextSibling(placementElement, "Placement")) {
@@ -1168,7 +1267,8 @@ void ReadPlacements(const XMLElement* firstPlacement, const std::string& suffix,
         PlacementFault fault;
         if (ReadPlacement(placementElement, placement, &source, &fault)) {
             placements.push_back(placement);
-        } else {
+        } else if (slips.First(PlacementSlips::kUnusablePlacement, FaultSubject(fault),
+                               placementElement->GetLineNum())) {
             Log().error("SimObject '%s': Placement Data [%d] has a missing or invalid Lat, Lon, Alt or Hdg! "
                         "Placement skipped.",
                         suffix.c_str(), placementIndex);
@@ -1443,9 +1543,10 @@ std::string VdgsTitleWithoutUnit(const std::string& title, const std::string& su
 }
 
 // CaptureDistance and LateralOffset; returns the lateral offset set (0 when missing).
-double ReadVdgsGeometry(const XMLElement* vdgsElement, VDGS& vdgs, const std::string& suffix, const std::string& path)
+double ReadVdgsGeometry(const XMLElement* vdgsElement, VDGS& vdgs, const std::string& suffix, const std::string& path,
+                        PlacementSlips& slips)
 {
-    const NumberSource source{path, suffix};
+    const NumberSource source{path, suffix, slips};
     double captureDistanceM = 0.0;
     if (ToDouble(vdgsElement, "CaptureDistance", captureDistanceM, &source)) {
         vdgs.SetApproachRange(captureDistanceM);
@@ -1508,9 +1609,9 @@ void AddVdgsStopTypes(const XMLElement* stop, double distanceM, VDGS& vdgs, Defi
 
 // The Stop children; returns the distance of every stop read, in document order.
 std::vector<double> ReadVdgsStops(const XMLElement* vdgsElement, VDGS& vdgs, const std::string& suffix,
-                                  const std::string& path)
+                                  const std::string& path, PlacementSlips& slips)
 {
-    const NumberSource source{path, suffix};
+    const NumberSource source{path, suffix, slips};
     DefinedVdgsTypes definedTypes;
     std::vector<int32_t> codes;
     std::vector<double> stopDistancesM;
@@ -1651,8 +1752,9 @@ void PlacementReader::ReadSimObject(SimObjectBatch& batch, const XMLElement* ele
 
     const SimObjectChildren children = FindSimObjectChildren(element);
     const ObjectTargetSim targetSim = ReadObjectTargetSim(children.targetSim, state_, reading.suffix, file_.path);
-    ReadPlacements(children.firstPlacement, reading.suffix, file_.path, reading.placements);
+    ReadPlacements(children.firstPlacement, reading.suffix, file_.path, reading.placements, *slips_);
     if (reading.placements.empty()) {
+        if (!slips_->First(PlacementSlips::kNoPlacement, {}, reading.line)) return;
         Log().error("%s: SimObject '%s': Placement Data [0] missing! SimObject ignored.",
                     At(file_.path, reading.line).c_str(), reading.suffix.c_str());
         return;
@@ -1817,9 +1919,9 @@ void PlacementReader::ReadVdgsModel(SimObjectReading& reading, const XMLElement*
     SimObjectModel& display = object.AddModel(displayTitle + "_" + unit);
     SetFeatures(object, display, {FeatureVDGS, FeatureTriggVisibilityTextMenu});
     VDGS& vdgs = *display.GetVDGS();
-    const double lateralOffsetM = ReadVdgsGeometry(vdgsElement, vdgs, reading.suffix, file_.path);
+    const double lateralOffsetM = ReadVdgsGeometry(vdgsElement, vdgs, reading.suffix, file_.path, *slips_);
     SetVdgsDisplayType(vdgs, displayTitle);
-    const std::vector<double> stopDistancesM = ReadVdgsStops(vdgsElement, vdgs, reading.suffix, file_.path);
+    const std::vector<double> stopDistancesM = ReadVdgsStops(vdgsElement, vdgs, reading.suffix, file_.path, *slips_);
     if (FirstChild(vdgsElement, "DebugTape") != nullptr && reading.placements.size() == 1) {
         AddVdgsDebugObjects(reading, lateralOffsetM, stopDistancesM);
     }
@@ -2008,10 +2110,33 @@ void PlacementReader::ReadStand(const XMLElement* stand, int32_t /*standIndex*/,
                     parkingText);
         return;
     }
+    WarnStandKeyColons(stand, icao, custom ? Attr(stand, "CustomDesignator") : nullptr);
     for (int32_t i = count - 1; i >= first; --i) {
         objects.At(i)->SetStandData(icao, gateName, parking, designator, number, custom);
     }
     NoteStandSite(stand, icao, gateName + " " + std::to_string(parking), *objects.At(first));
+}
+
+// The key by which parking finds a stand joins its ICAO, gate name, parking number, custom designator and
+// custom number with ':', and parking reads a key of five parts only: with a ':' in one of them, parking at
+// the stand chooses no stand. The gate name is one of the category words, which hold none, and the parking
+// number is a number.
+void PlacementReader::WarnStandKeyColons(const XMLElement* stand, const char* icao, const char* customText)
+{
+    std::string attributes;  // "AfcadICAO", "CustomDesignator" or both
+    std::string values;
+    const auto check = [&](const char* attribute, const char* text) {
+        if (text == nullptr || std::strchr(text, ':') == nullptr) return;
+        attributes += attributes.empty() ? attribute : std::string(" and ") + attribute;
+        values += values.empty() ? "" : " and ";
+        values.append(attribute).append(" '").append(Shown(text)).append("'");
+    };
+    check("AfcadICAO", icao);
+    check("CustomDesignator", customText);
+    if (attributes.empty() || !slips_->First(PlacementSlips::kStandKeyColon, attributes, stand->GetLineNum())) return;
+    const bool both = attributes.find(' ') != std::string::npos;
+    Log().warn("%s: <Stand> %s %s a ':'! The stand cannot be chosen by parking at it.", At(file_.path, stand).c_str(),
+               values.c_str(), both ? "hold" : "holds");
 }
 
 void PlacementReader::NoteStandSite(const XMLElement* stand, const char* icao, std::string name,

@@ -5,7 +5,8 @@
 // The placement-file registry owns the state this reader works on (platform id, scenery library, debug
 // flags) and calls ReadPlacementFile once per file, passing the running count from call to call. Every
 // fault of a file is logged on "VELK.XML" and skips the element, the object or the whole file; nothing
-// is thrown and nothing read before is lost.
+// is thrown and nothing read before is lost. A slip that every element can repeat is told at its first
+// place, and its repeats in one line with a count when the file's read ends.
 //
 // The entries of one SimObject element with several placements share its models (SimObject::ShareModels),
 // so that what a file costs grows with the file, not with placements times models. A file that would add
@@ -30,6 +31,7 @@ class XMLElement;
 }  // namespace tinyxml2
 
 class EnviroDataProbeList;
+class PlacementSlips;
 class ProtectionZoneList;
 class SceneryLibrary;
 class SimObject;
@@ -209,6 +211,9 @@ private:
     void ReadPlainModel(SimObjectReading& reading, const tinyxml2::XMLElement* modelElement,
                         const char* title, const char* timerText);
 
+    // A WARN, once per file and slip, when a ':' in the stand's ICAO or custom designator (null: none) keeps
+    // parking from choosing the stand.
+    void WarnStandKeyColons(const tinyxml2::XMLElement* stand, const char* icao, const char* customText);
     uint32_t NextSeed() const;
     // firstEntry: the stand's first entry, whose place the stand's site takes.
     void NoteStandSite(const tinyxml2::XMLElement* stand, const char* icao, std::string name,
@@ -229,6 +234,9 @@ private:
         std::shared_ptr<const std::string> sharedPath;  // the path its jetways name, made at its first jetway
     };
     FileProgress file_;
+    // The file's slips that its elements can each repeat, each told once with a count; defined beside the
+    // readers.
+    std::unique_ptr<PlacementSlips> slips_;
     // The text of the file read last and its document, kept so that the next file reads into the same room
     // (as large as the largest file read) until ReleaseFileMemory.
     std::string fileText_;

@@ -781,7 +781,8 @@ TEST_F(GuideStand, AParkingThatFindsNoStandSaysWhereTheSearchLookedOncePerParkin
 }
 
 // A designator with a ":" ("Pier:B;31") gives the stand a key that names no stand: the search finds the
-// jetway, but no stand is chosen. The line that the search found no jetway would not be true there.
+// jetway, but no stand is chosen. The line that the search found no jetway would not be true there; the
+// reader's WARN about the ':' says it.
 TEST_F(GuideStand, AStandFoundButNotChosenIsNotCalledNoStandFound)
 {
     AddStand(guide::Replaced(guide::StandB31(), "CustomDesignator=\"Pier B;31\"", "CustomDesignator=\"Pier:B;31\""));
@@ -789,6 +790,9 @@ TEST_F(GuideStand, AStandFoundButNotChosenIsNotCalledNoStandFound)
     program_.Run(20000);
     EXPECT_FALSE(program::StandMenu().IsStandSelected());
     EXPECT_EQ(program_.Log().Count("No stand found"), 0);
+    EXPECT_EQ(program_.Log().Count("<Stand> CustomDesignator 'Pier:B;31' holds a ':'! The stand cannot be chosen by "
+                                   "parking at it."),
+              1);
 }
 
 // Pier B's B22 (two jetways, MultiIndex 1 and 2) and an A320 with its front door alone, parked 35 m right of

@@ -44,6 +44,10 @@ TEST(PlacementUnknownNames, ARepeatedSlipIsNamedOnceWithItsRepeatsCounted)
          Object("A", " Pitch=\"0\"") + Object("B") + Object("C", " Pitch=\"1\""),
          {kFile + "line 2: unknown attribute 'Pitch' of 'Placement' is ignored!",
           kFile + "line 4: unknown attribute 'Pitch' of 'Placement' is ignored again!"}},
+        {"three times: both repeats are counted, with their first and last line",
+         Object("A", " Pitch=\"0\"") + Object("B", " Pitch=\"0\"") + Object("C") + Object("D", " Pitch=\"1\""),
+         {kFile + "line 2: unknown attribute 'Pitch' of 'Placement' is ignored!",
+          kFile + "lines 3 to 5: unknown attribute 'Pitch' of 'Placement' is ignored 2 more times!"}},
         {"on every placement: a count and the lines of the repeats",
          Object("A", " Pitch=\"0\"") + Object("B", " Pitch=\"0\"") + Object("C", " Pitch=\"0\"") +
              Object("D", " Pitch=\"0\""),
@@ -148,6 +152,176 @@ TEST(PlacementUnknownNames, ATargetSimSlipIsNamedBeforeTheFileIsSkipped)
     }
 }
 
+// An unusable placement is told at the first place of its fault (the attribute and whether it is missing,
+// no number or off the globe) with the file and the line, and so is a SimObject left without placements;
+// their later places in the file are counted in one line each at the end of the file's read. A misspelt
+// Lon copied onto every object of a large file costs a few lines, not three per object.
+TEST(PlacementSlips, AnUnusablePlacementRepeatedOverAFileIsToldOnceWithACount)
+{
+    struct Case {
+        const char* what;
+        std::string body;  // from line 2
+        std::vector<std::string> lines;
+    };
+    // A SimObject on its own line with one placement of those attributes.
+    const auto object = [](const std::string& name, const std::string& placement) {
+        return "<SimObject Name=\"" + name + "\"><Placement " + placement + "/><Model SimTitle=\"X\"/></SimObject>\n";
+    };
+    const std::string longFor = "Lat=\"1\" Long=\"2\" Alt=\"0\" Hdg=\"0\"";
+    const std::string good = "Lat=\"1\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"";
+    const auto skipped = [](const std::string& name, int line, const std::string& fault) {
+        return std::vector<std::string>{
+            "ERROR SimObject '" + name + "': Placement Data [0] has a missing or invalid Lat, Lon, Alt or Hdg! "
+            "Placement skipped.",
+            "ERROR " + kFile + "line " + std::to_string(line) + ": SimObject '" + name + "': Placement Data [0]: " +
+                fault + "!"};
+    };
+    const auto ignored = [](const std::string& name, int line) {
+        return "ERROR " + kFile + "line " + std::to_string(line) + ": SimObject '" + name +
+               "': Placement Data [0] missing! SimObject ignored.";
+    };
+    const auto join = [](const std::vector<std::vector<std::string>>& parts) {
+        std::vector<std::string> lines;
+        for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+        return lines;
+    };
+    std::string twoHundred;
+    for (int i = 0; i < 200; ++i) twoHundred += object("O" + std::to_string(i), longFor);
+
+    const std::vector<Case> cases = {
+        {"once: where and why", object("A", longFor) + object("B", good),
+         join({{"WARN " + kFile + "line 2: unknown attribute 'Long' of 'Placement' is ignored!"},
+               skipped("A", 2, "Lon is missing"),
+               {ignored("A", 2)}})},
+        {"twice: the second object is told at the end", object("A", longFor) + object("B", good) + object("C", longFor),
+         join({{"WARN " + kFile + "line 2: unknown attribute 'Long' of 'Placement' is ignored!"},
+               skipped("A", 2, "Lon is missing"),
+               {ignored("A", 2),
+                "WARN " + kFile + "line 4: unknown attribute 'Long' of 'Placement' is ignored again!",
+                "ERROR " + kFile + "line 4: Placement Data with Lon missing is skipped again!",
+                "ERROR " + kFile + "line 4: SimObject with Placement Data [0] missing is ignored again!"}})},
+        {"on 200 objects: seven lines", twoHundred,
+         join({{"WARN " + kFile + "line 2: unknown attribute 'Long' of 'Placement' is ignored!"},
+               skipped("O0", 2, "Lon is missing"),
+               {ignored("O0", 2),
+                "WARN " + kFile + "lines 3 to 201: unknown attribute 'Long' of 'Placement' is ignored 199 more times!",
+                "ERROR " + kFile + "lines 3 to 201: Placement Data with Lon missing is skipped 199 more times!",
+                "ERROR " + kFile + "lines 3 to 201: SimObject with Placement Data [0] missing is ignored 199 more times!"}})},
+        {"another attribute or another fault is a slip of its own",
+         object("A", "Lat=\"1\" Alt=\"0\" Hdg=\"0\"") + object("B", "Lat=\"x\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"") +
+             object("C", "Lat=\"95\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"") + object("D", "Lat=\"1\" Alt=\"0\" Hdg=\"0\"") +
+             object("E", "Lat=\"y\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"") + object("F", "Lat=\"z\" Lon=\"2\" Alt=\"0\" Hdg=\"0\""),
+         join({skipped("A", 2, "Lon is missing"), {ignored("A", 2)}, skipped("B", 3, "Lat='x' is not a number"),
+               skipped("C", 4, "Lat='95' is off the globe"),
+               {"ERROR " + kFile + "line 5: Placement Data with Lon missing is skipped again!",
+                "ERROR " + kFile + "lines 3 to 7: SimObject with Placement Data [0] missing is ignored 5 more times!",
+                "ERROR " + kFile + "lines 6 to 7: Placement Data with Lat not a number is skipped 2 more times!"}})},
+        {"a SimObject without any Placement and one whose placements are all unusable: one slip",
+         "<SimObject Name=\"A\"><Model SimTitle=\"X\"/></SimObject>\n" + object("B", "Lat=\"1\"") +
+             "<SimObject Name=\"C\"><Model SimTitle=\"X\"/></SimObject>\n",
+         join({{ignored("A", 2)}, skipped("B", 3, "Lon is missing"),
+               {"ERROR " + kFile + "lines 3 to 4: SimObject with Placement Data [0] missing is ignored 2 more times!"}})},
+        {"an object keeps its usable placements; only the placement is counted",
+         "<SimObject Name=\"A\"><Placement Lat=\"1\"/><Placement " + good + "/><Model SimTitle=\"X\"/></SimObject>\n" +
+             "<SimObject Name=\"B\"><Placement " + good + "/>\n<Placement Lat=\"1\"/><Model SimTitle=\"X\"/></SimObject>\n",
+         join({skipped("A", 2, "Lon is missing"),
+               {"ERROR " + kFile + "line 4: Placement Data with Lon missing is skipped again!"}})},
+        {"text after a number: the placement is read, the slip told once per attribute",
+         object("A", "Lat=\"1x\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"") + object("B", "Lat=\"1y\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"") +
+             object("C", "Lat=\"1\" Lon=\"2\" Alt=\"0\" Hdg=\"9z\"") +
+             object("D", "Lat=\"1z\" Lon=\"2\" Alt=\"0\" Hdg=\"0\""),
+         {"WARN " + kFile + "line 2: SimObject 'A': Lat='1x' has text after its number! Read as 1.",
+          "WARN " + kFile + "line 4: SimObject 'C': Hdg='9z' has text after its number! Read as 9.",
+          "WARN " + kFile + "lines 3 to 5: Lat with text after its number is read as the number 2 more times!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReaderRig rig;
+        LogCapture log;
+        rig.Read("<VELK>\n" + c.body + "</VELK>");
+        EXPECT_EQ(log.Lines(), c.lines);
+    }
+}
+
+// The next file that makes the same slip is told of it again at its own first place.
+TEST(PlacementSlips, EachFileIsToldOfItsOwnUnusablePlacements)
+{
+    ReaderRig rig;
+    LogCapture log;
+    const std::string text = "<VELK>\n<SimObject Name=\"A\"><Placement Lat=\"x\"/><Model SimTitle=\"X\"/></SimObject>\n"
+                             "<SimObject Name=\"B\"><Placement Lat=\"y\"/><Model SimTitle=\"X\"/></SimObject>\n</VELK>";
+    rig.Read(text, 0, "C:\\xml\\One.xml");
+    rig.Read(text, 0, "C:\\xml\\Two.xml");
+    for (const char* file : {"One", "Two"}) {
+        const std::string at = std::string("'C:\\xml\\") + file + ".xml' line ";
+        EXPECT_EQ(log.Count("ERROR " + at + "2: SimObject 'A': Placement Data [0]: Lat='x' is not a number!"), 1u) << file;
+        EXPECT_EQ(log.Count("ERROR " + at + "3: Placement Data with Lat not a number is skipped again!"), 1u) << file;
+    }
+    EXPECT_EQ(log.Count("ERROR SimObject 'A': Placement Data [0] has a missing or invalid Lat, Lon, Alt or Hdg! "
+                        "Placement skipped."), 2u);
+    EXPECT_EQ(log.Count("ERROR SimObject 'B': Placement Data [0] has a missing or invalid Lat, Lon, Alt or Hdg! "
+                        "Placement skipped."), 0u);
+}
+
+// Parking finds a stand by a key that joins its ICAO, gate name, parking number and custom designator with
+// ':' and reads a key of five parts only. A ':' in the ICAO or the custom designator is named with the file
+// and the line, once per file with a count; the stand is read as written all the same.
+TEST(PlacementSlips, AColonInAStandsKeyIsNamedOncePerFile)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> stands;  // the attributes of one stand per line, from line 2
+        std::vector<std::string> warnings;
+        const char* designator;  // of the first stand's jetway
+    };
+    const std::string b31 = "AfcadGateName=\"GATE_B\" AfcadParkingNumber=\"31\" ";
+    const std::string xvlk = "AfcadICAO=\"XVLK\" " + b31;
+    const std::string cannot = " The stand cannot be chosen by parking at it.";
+    const std::vector<Case> cases = {
+        {"in the custom designator", {xvlk + "CustomDesignator=\"Pier:B;31\""},
+         {kFile + "line 2: <Stand> CustomDesignator 'Pier:B;31' holds a ':'!" + cannot}, "Pier:B"},
+        {"in its number", {xvlk + "CustomDesignator=\"Pier B;3:1\""},
+         {kFile + "line 2: <Stand> CustomDesignator 'Pier B;3:1' holds a ':'!" + cannot}, "Pier B"},
+        {"a designator without a number", {xvlk + "CustomDesignator=\"Pier:B\""},
+         {kFile + "line 2: <Stand> CustomDesignator 'Pier:B' holds a ':'!" + cannot}, "Pier:B"},
+        {"in the ICAO", {"AfcadICAO=\"XV:LK\" " + b31}, {kFile + "line 2: <Stand> AfcadICAO 'XV:LK' holds a ':'!" + cannot},
+         "NONE"},
+        {"in both: one line names both", {"AfcadICAO=\"XV:LK\" " + b31 + "CustomDesignator=\"Pier:B;31\""},
+         {kFile + "line 2: <Stand> AfcadICAO 'XV:LK' and CustomDesignator 'Pier:B;31' hold a ':'!" + cannot}, "Pier:B"},
+        {"none", {xvlk + "CustomDesignator=\"Pier B;31\""}, {}, "Pier B"},
+        {"a designator of no valid form is not used, nor its ':'", {xvlk + "CustomDesignator=\"Pier:B;3;1\""},
+         {kFile + "line 2: <Stand> CustomDesignator Attribute invalid format 'Pier:B;3;1'. Must be "
+                  "'CustomDesignator;Number'!"},
+         "NONE"},
+        {"on several stands: the first of each, then a count",
+         {xvlk + "CustomDesignator=\"Pier:B;31\"", xvlk + "CustomDesignator=\"Pier B;32\"",
+          xvlk + "CustomDesignator=\"Pier:B;33\"", "AfcadICAO=\"XV:LK\" " + b31,
+          xvlk + "CustomDesignator=\"Pier:B;34\"", xvlk + "CustomDesignator=\"Pier:B;35\""},
+         {kFile + "line 2: <Stand> CustomDesignator 'Pier:B;31' holds a ':'!" + cannot,
+          kFile + "line 5: <Stand> AfcadICAO 'XV:LK' holds a ':'!" + cannot,
+          kFile + "lines 4 to 7: <Stand> with a ':' in CustomDesignator, which parking cannot choose, is read 3 more "
+                  "times!"},
+         "Pier:B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = "<VELK>\n";
+        for (size_t i = 0; i < c.stands.size(); ++i) {
+            text += "<Stand " + c.stands[i] + "><SimObject Name=\"J" + std::to_string(i) +
+                    "\"><Placement Lat=\"1\" Lon=\"2\" Alt=\"0\" Hdg=\"0\"/><Model SimTitle=\"X\"/></SimObject></Stand>\n";
+        }
+        ReaderRig rig;
+        LogCapture log;
+        rig.Read(text + "</VELK>");
+        EXPECT_EQ(Warnings(log), c.warnings);
+        EXPECT_TRUE(log.Lines().size() == c.warnings.size()) << "no other line";
+        const SimObject& jetway = rig.Get("Test:J0");
+        EXPECT_TRUE(jetway.GetStandData().IsSet());
+        EXPECT_EQ(jetway.GetStandData().GetCustomDesignator(), c.designator);
+        EXPECT_EQ(rig.reader.GetStandSites().size(), c.stands.size());
+    }
+}
+
 // Every line the reader writes about one element or attribute names the file and the element's line, on
 // that line or the next; the text of each line stays as it was. One small file per line.
 TEST(PlacementLogLines, EachLineAboutAnElementNamesTheFileAndTheLine)
@@ -242,6 +416,9 @@ TEST(PlacementLogLines, EachLineAboutAnElementNamesTheFileAndTheLine)
          "<Stand AfcadICAO=\"XVLK\" AfcadGateName=\"GATE_B\" AfcadParkingNumber=\"A1\">" + stand, 2},
         {"<Stand> 'XVLK, GATE_B, A1' contains invalid data! Stand is not added.",
          "<Stand AfcadICAO=\"XVLK\" AfcadGateName=\"GATE_B\" AfcadParkingNumber=\"A1\">" + stand, 2},
+        {"<Stand> CustomDesignator 'Pier:B;31' holds a ':'! The stand cannot be chosen by parking at it.",
+         "<Stand AfcadICAO=\"XVLK\" AfcadGateName=\"GATE_B\" AfcadParkingNumber=\"31\" "
+         "CustomDesignator=\"Pier:B;31\">" + stand, 2},
         {"<Stand> CustomDesignator Attribute invalid format 'B31'.",
          "<Stand AfcadICAO=\"XVLK\" AfcadGateName=\"GATE_B\" AfcadParkingNumber=\"31\" CustomDesignator=\"B31\">" +
              stand, 2},
