@@ -4,6 +4,7 @@
 #include "aircraft/UserAircraft.h"
 #include "foundation/RepeatLimiter.h"
 #include "jetway/AIMonitor.h"
+#include "jetway/core/JetwayCore.h"
 #include "jetway/IKSolver.h"
 #include "jetway/JetwayHandler.h"
 #include "link/ApiCodec.h"
@@ -171,14 +172,18 @@ bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& d
         return false;
     }
 
+    // The door's values and the solve go to a copy of the jetway: only a solution is taken over, so a
+    // door the solver cannot use leaves the record as the last job left it, and a docked jetway undocks
+    // along the path it docked on.
+    JetwayCore work(*jetway);
     bool haveDoor = false;
     LLAData door;
     if (useGivenDoor) {
         const double* o = doorOverride;
         door = aircraft_.OffsetPosition(LLAData(o[0], o[1], o[2]), o[5], o[3], o[4], mouth, kLongitudinalOffset,
                                         rotate);
-        jetway->SetDoorLateralOffset(0.0);
-        jetway->SetDockingValues(o[5], o[3], o[4], o[6], o[7]);
+        work.SetDoorLateralOffset(0.0);
+        work.SetDockingValues(o[5], o[3], o[4], o[6], o[7]);
         haveDoor = true;
     } else if (aircraft_.HasExits()) {
         const DoorParameters* parameters = config_ ? config_->GetDoorParameters(doorName) : nullptr;
@@ -189,17 +194,18 @@ bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& d
         }
         door = aircraft_.GetDockingDoorPosition(doorName, parameters, mouth, kLongitudinalOffset, rotate);
         const ExitData exit = aircraft_.GetExit(doorName);
-        jetway->SetDoorLateralOffset(exit.y);
-        jetway->SetDockingValues(exit.GetDoorAngle(), exit.GetDoorHeight(), exit.GetVerticalOffset(),
-                                 exit.GetDoorValue4(), exit.GetDoorValue5());
+        work.SetDoorLateralOffset(exit.y);
+        work.SetDockingValues(exit.GetDoorAngle(), exit.GetDoorHeight(), exit.GetVerticalOffset(),
+                              exit.GetDoorValue4(), exit.GetDoorValue5());
         haveDoor = true;
     }
 
     uint32_t mask = 0;
     bool solved = false;
     if (haveDoor)
-        solved = solver_.Solve(&object.GetPlacement(), jetway, aircraft_.GetHeading(), door, !checkOnly, mask,
+        solved = solver_.Solve(&object.GetPlacement(), &work, aircraft_.GetHeading(), door, !checkOnly, mask,
                                IsApi(source) ? IKSolver::Asker::ApiClient : IKSolver::Asker::Program);
+    if (solved) jetway->SetJetwayData(work.GetRecord());
     if (failureMask) *failureMask = mask;
 
     if (checkOnly) {

@@ -103,7 +103,8 @@ public:
     // values (latitude, longitude, altitude in feet, door height, vertical offset, door angle, fourth and
     // fifth value), used when useGivenDoor is set. checkOnly queues a solvable jetway and starts nothing.
     // True when a docking solution exists. failureMask (may be null) gets the solver's IKFailure bits, 0
-    // when the solver was not asked.
+    // when the solver was not asked. The jetway's record takes the door's values and the solver's targets
+    // only from a solution: a docked jetway without one undocks with the record it docked with.
     bool OperateJetwayForUser(SimObject& object, const std::string& doorName, int32_t source, bool useGivenDoor,
                               const double* doorOverride, bool checkOnly, uint32_t* failureMask = nullptr);
     // The eight values of a given door.

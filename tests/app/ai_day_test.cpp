@@ -388,14 +388,20 @@ TEST_F(AiDayGuideStandOutOfReach, EachDoorTheJetwayCannotReachHasItsLineOncePerL
     EXPECT_EQ(program.Log().Count(B31CannotReach("1L")), 2);
 }
 
+constexpr const char* kNoUsablePosition = "the solver found no usable position of the jetway or of the door";
+
 struct AiRefusedCase {
     const char* name;
     const char* reason;  // the end of the line that says why the jetway did not dock
+    bool chosenByUser = false;  // the user chose B31 first: its jetway stands there as its operable model
+    bool docksDoor1L = false;   // the jetway can move, and takes door 1L instead
 };
 
 // B31's lone jetway where the guide places it, but unable to move: its model's jetway.cfg is gone, or gives a
-// type no jetway has. The AI aircraft's docking says that reason (its static model stands for the operable
-// one), not that the jetway cannot reach the door; once per load.
+// type no jetway has. Or it can move, but the aircraft's door 2L (its custom exits) is no place on the earth,
+// which the solver cannot use; the jetway then takes door 1L, whether it stood as its static model or, on the
+// user's chosen stand, as its operable one. The AI aircraft's docking says that reason (of the operable model,
+// for which the static one stands), not that the jetway cannot reach the door; once per load.
 class AiDayGuideStandRefused : public AiDay, public ::testing::WithParamInterface<AiRefusedCase> {
 protected:
     void SetUp() override
@@ -405,6 +411,15 @@ protected:
             program.Root() / "c/Quorvath/VELK Objects/SimObjects/VELK_JetwayH/model/jetway.cfg";
         if (std::string(GetParam().name) == "NoJetwayCfg") {
             ASSERT_TRUE(std::filesystem::remove(cfg));
+        } else if (GetParam().docksDoor1L) {
+            // Door 2L 425 million feet behind the aircraft's reference point: no place on the earth.
+            const std::filesystem::path exits = program.Root() / "c/ProgramData/Quorvath/VELK/AircraftExits.ini";
+            std::ifstream in(exits, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            text = guide::Replaced(text, "exit.2=0.4, -40.5, -5.8", "exit.2=0.4, -42.5e7, -5.8");
+            ASSERT_FALSE(text.empty());
+            std::ofstream(exits, std::ios::binary | std::ios::trunc) << text;
         } else {
             std::ifstream in(cfg, std::ios::binary);
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -419,6 +434,16 @@ protected:
 
 TEST_P(AiDayGuideStandRefused, TheDockingSaysWhyTheJetwayDidNotMoveOncePerLoad)
 {
+    if (GetParam().chosenByUser) {
+        StandTextMenu& stands = program::StandMenu();
+        stands.OnSelect("XVLK:GATE_B");
+        stands.SetSelectedStandNumber(31);
+        FSProcess::ActivateStandVdgs(true);
+        stands.BackupSelection();
+        program.RunWithModule(1000);
+        SimObject* jetway = program::Parts().activeObjects->FindByName("XVLK_B31:B31 Jetway");
+        ASSERT_TRUE(jetway && jetway->GetCurrentModelIndex() == 1);
+    }
     simulator::AiAircraft b738 = AtB22("shutdown");
     b738.parking = "GATE_B 31, GATE_MEDIUM";
     b738.latitude = kB22DisplayLatitude - (guide::kB31StopMetres + kB738NoseXFt * kFt) / kMetresPerDegree;
@@ -428,7 +453,8 @@ TEST_P(AiDayGuideStandRefused, TheDockingSaysWhyTheJetwayDidNotMoveOncePerLoad)
     const std::string line = std::string("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] Jetway 'B31 Jetway' of stand "
                                          "XVLK GATE_B 31 does not dock at door 2L of 'B738 NL451': ") +
                              GetParam().reason + ".";
-    EXPECT_TRUE(JobEvents(timeline).empty());
+    EXPECT_EQ(JobEvents(timeline).empty(), !GetParam().docksDoor1L);
+    EXPECT_EQ(program.Log().Count("[JETWAY JOB] Jetway 'B31 Jetway' ["), GetParam().docksDoor1L ? 1 : 0);
     EXPECT_EQ(program.Log().Count(line), 1);
     EXPECT_EQ(program.Log().Count("cannot reach"), 0);
 
@@ -441,7 +467,9 @@ TEST_P(AiDayGuideStandRefused, TheDockingSaysWhyTheJetwayDidNotMoveOncePerLoad)
 INSTANTIATE_TEST_SUITE_P(
     Guide, AiDayGuideStandRefused,
     ::testing::Values(AiRefusedCase{"NoJetwayCfg", "its model 'Quorvath_VELK_JetwayH' has no 'jetway.cfg'"},
-                      AiRefusedCase{"TypeX", "its 'jetway.cfg' gives no jetway type the motion knows (A, N, T or H)"}),
+                      AiRefusedCase{"TypeX", "its 'jetway.cfg' gives no jetway type the motion knows (A, N, T or H)"},
+                      AiRefusedCase{"DoorOffTheGlobe", kNoUsablePosition, false, true},
+                      AiRefusedCase{"DoorOffTheGlobeOnTheUsersStand", kNoUsablePosition, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // At clearance both jetways undock, again one job at a time; when the aircraft pushes back it leaves the

@@ -780,6 +780,46 @@ TEST_F(GuideStand, AParkingThatFindsNoStandSaysWhereTheSearchLookedOncePerParkin
     EXPECT_EQ(program_.Log().Count("cannot reach"), 0);
 }
 
+// The same lone jetway behind the wing: the aircraft that moves away from its stop (rolling, or slewed) and
+// comes back to the very same stop parks anew, so the line that the search found no stand is said again,
+// although the aircraft stands within 2 m of where it was said.
+TEST_F(GuideStand, AParkingAfterMovingAwayAndBackToTheSameStopSaysAgainThatNoStandWasFound)
+{
+    AddStand(guide::Replaced(guide::StandB31(), guide::kB31JetwayPlacement, kB31JetwayBehindTheWing));
+    ParkOnTheStop();
+    program_.Run(20000);
+    const std::string line = "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] No stand found for the parked user aircraft";
+    ASSERT_EQ(program_.Log().Count(line), 1) << Dump();
+
+    const double stop = kDisplayLatitude - (guide::kB31StopMetres + kA320NoseWheel) / kMetresPerDegreeLatitude;
+    const double away = stop - 30.0 / kMetresPerDegreeLatitude;
+    const struct {
+        const char* name;
+        const char* variable;  // set while the aircraft is away, then 0
+        const char* unit;
+        double away;
+    } rows[] = {
+        {"rolls away and back", "GROUND VELOCITY", "Knots", 6.0},
+        {"is slewed away and back", "IS SLEW ACTIVE", "Number", 1.0},
+    };
+    int said = 1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 0);
+        program_.Sim().SetNumber(0, row.variable, row.unit, row.away);
+        program_.PlaceUser(away, guide::kB31Longitude, UserAltitude(kA320));
+        program_.Run(8000);
+        program_.PlaceUser(stop, guide::kB31Longitude, UserAltitude(kA320));
+        program_.Run(8000);
+        program_.Sim().SetNumber(0, row.variable, row.unit, 0.0);
+        program_.Sim().SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+        program_.Run(20000);
+        EXPECT_EQ(program_.Log().Count(line), ++said) << Dump();
+    }
+    EXPECT_FALSE(program::StandMenu().IsStandSelected());
+    EXPECT_TRUE(program_.AnsweredJobs().empty()) << Jobs();
+}
+
 // A designator with a ":" ("Pier:B;31") gives the stand a key that names no stand: the search finds the
 // jetway, but no stand is chosen. The line that the search found no jetway would not be true there; the
 // reader's WARN about the ':' says it.
@@ -847,8 +887,9 @@ struct RefusedJetwayCase {
 };
 
 // The guide's lone jetway, where it reaches door 2L, but unable to move: its model's jetway.cfg is gone, gives
-// a type no jetway has, or its model is not in SimObjects. The docking says that reason (not that the jetway
-// "cannot reach" the door), once per load.
+// a type no jetway has, or its model is not in SimObjects; or the aircraft's door 2L is no place on the earth
+// (aircraft.cfg), which the solver cannot use. The docking says that reason (not that the jetway "cannot
+// reach" the door), once per load.
 class GuideStandRefused : public GuideStand, public ::testing::WithParamInterface<RefusedJetwayCase> {
 protected:
     void Break(const std::string& name)
@@ -864,6 +905,15 @@ protected:
             text = guide::Replaced(text, "type = H", "type = X");
             ASSERT_FALSE(text.empty());
             std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+        } else if (name == "DoorOffTheGlobe") {
+            // Door 2L 425 million feet behind the aircraft's reference point: no place on the earth.
+            const std::filesystem::path aircraft = program_.Root() / kA320Cfg;
+            std::ifstream in(aircraft, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            text = guide::Replaced(text, "exit.2=0.4, -43.0, -5.4", "exit.2=0.4, -42.5e7, -5.4");
+            ASSERT_FALSE(text.empty());
+            std::ofstream(aircraft, std::ios::binary | std::ios::trunc) << text;
         } else {
             stand = guide::Replaced(stand, "SimTitle=\"Quorvath_VELK_JetwayH\"", "SimTitle=\"Quorvath_VELK_JetwayLost\"");
         }
@@ -871,6 +921,7 @@ protected:
     }
 
     static constexpr const char* kJetwayHCfg = "c/Quorvath/VELK Objects/SimObjects/VELK_JetwayH/model/jetway.cfg";
+    static constexpr const char* kA320Cfg = "c/Prepar3D v4/SimObjects/Airplanes/Quorvath A320/aircraft.cfg";
 };
 
 TEST_P(GuideStandRefused, TheDockingSaysWhyTheJetwayDidNotMoveOncePerLoad)
@@ -898,7 +949,8 @@ INSTANTIATE_TEST_SUITE_P(
     Guide, GuideStandRefused,
     ::testing::Values(RefusedJetwayCase{"NoJetwayCfg", "its model 'Quorvath_VELK_JetwayH' has no 'jetway.cfg'"},
                       RefusedJetwayCase{"TypeX", "its 'jetway.cfg' gives no jetway type the motion knows (A, N, T or H)"},
-                      RefusedJetwayCase{"MissingModel", "its model is not in SimObjects"}),
+                      RefusedJetwayCase{"MissingModel", "its model is not in SimObjects"},
+                      RefusedJetwayCase{"DoorOffTheGlobe", "the solver found no usable position of the jetway or of the door"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct GuideStopCase {

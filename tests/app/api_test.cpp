@@ -635,6 +635,59 @@ TEST_F(ApiDay, ADoorOverrideThatIsNoNumberIsRefused)
     EXPECT_TRUE(program_.AnsweredJobs().empty());
 }
 
+// An operate trigger of the docked front jetway with a door the solver cannot use (good numbers, the other
+// side of the world): it undocks as its first answer says, along the path it docked on (a job the module
+// takes, not one it hands back at once), and the door it served is free, in the aircraft's exits and in
+// the stand's answer.
+TEST_F(ApiDay, ADockedJetwayGivenAFarDoorUndocksAsItsAnswerSays)
+{
+    StartAtB22();
+    SelectB22();
+    const DWORD front = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
+    ASSERT_NE(front, 0u);
+    ASSERT_EQ(Trigger(front, "1L", 0).size(), 2u);
+    const JetwayData docking = program_.LastJob();
+    UserAircraft* user = program::User();
+    ASSERT_NE(user, nullptr);
+    ASSERT_EQ(user->GetExit("1L").GetJetwayId(), static_cast<int32_t>(front));
+
+    api_wire::JetwayTriggerRequest request;
+    request.jetwayId = front;
+    request.door = "1L";
+    request.overrideDoor = true;
+    request.doorData = {-48.1, -11.5, kA320AltitudeFeet, 2.0, 0.0, 0.0, 0.0, 0.0};
+    ASSERT_TRUE(client_->JetwayTrigger(request));
+    const auto answers = Serve(1000);
+    ASSERT_EQ(answers.size(), 2u) << Describe(answers);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAiUndocking);
+    EXPECT_EQ(answers[1].status.jetwayId, front);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerUndocked);
+
+    ASSERT_EQ(program_.AnsweredJobs().size(), 2u);
+    EXPECT_EQ(program_.AnsweredJobs()[1], std::make_pair(static_cast<uint32_t>(front), false));
+    const JetwayData& undocking = program_.LastJob();
+    EXPECT_TRUE(undocking.Docked);
+    EXPECT_EQ(CheckJob(undocking), JobCheck::Ok) << FirstOutOfRange(undocking);
+    EXPECT_EQ(undocking.TargetRootRotation, docking.TargetRootRotation);
+    EXPECT_EQ(undocking.TargetExtension, docking.TargetExtension);
+    EXPECT_EQ(undocking.TargetDip, docking.TargetDip);
+    EXPECT_EQ(undocking.TargetHead, docking.TargetHead);
+    EXPECT_EQ(undocking.DoorAngle, docking.DoorAngle);
+    EXPECT_EQ(undocking.DoorHalfHeight, docking.DoorHalfHeight);
+
+    EXPECT_EQ(user->GetExit("1L").GetJetwayId(), -1);
+    SimObject* object = program::FindActiveObject(front);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(CurrentJetway(*object), nullptr);
+    EXPECT_FALSE(CurrentJetway(*object)->IsDocked());
+    EXPECT_TRUE(Jetways().IsEmpty()) << "no job left";
+    const auto query = One(Query("XVLK", "GATE_B", 22), Kind::JetwayResponse);
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->jetways.states, (std::array<uint32_t, 4>{api_wire::kSlotUndocked, api_wire::kSlotUndocked,
+                                                              api_wire::kSlotEmpty, api_wire::kSlotEmpty}));
+    EXPECT_EQ(query->jetways.doors, (std::array<uint32_t, 4>{5, 5, 5, 5}));
+}
+
 // A client that asks again and again for a door off the globe: each request is answered, and the solver's
 // refusal goes through the peers' limiter, one line and its count per window.
 TEST_F(ApiDay, RepeatedTriggersWithADoorOffTheGlobeWriteFewSolverLines)

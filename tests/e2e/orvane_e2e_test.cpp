@@ -2,7 +2,9 @@
 // instance, a run without simulator, a whole run beside the simulator, and the watchdog; what the tools
 // say about a user's own files (a refused scenario, slips in a placement file, the guide's stand with its
 // jetway out of reach, before and after "Reload All!"); the example API client asked to dock a docked
-// jetway and to undock one still docking.
+// jetway, to undock one still docking and to dock one still undocking; the user's jetways and doors: a
+// client of the test's own that gives a docked jetway a door the solver cannot use, and the beacon switched
+// on while the jetways dock.
 //
 // Nothing here waits for a time: each step waits for a process to end or for a line of the simulator's
 // timeline to arrive on its standard output.
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -839,6 +842,32 @@ TEST(ApiClientRun, UndockOfAJetwayStillDockingWaitsUntilItIsDocked)
                                  "undocked (5)"}));
 }
 
+// B22's jetways undocking by themselves (the beacon came on, then went off with the brake released) when the
+// client comes: its first answer shows the rear jetway undocking. The dock that follows asks the stand again
+// each second while the jetway undocks, and docks it once it is undocked; a trigger sent while it undocks
+// would find it moving and get no answer.
+TEST(ApiClientRun, DockOfAJetwayStillUndockingWaitsUntilItIsUndocked)
+{
+    MachineRoot root;
+    fs::copy(kSampleMachine, root.Root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    auto sim = StartSimhost(root, {"--scenario", kFixtures + "/undocking_at_b22.xml", "--module", kBrannet});
+    Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, false);
+    ASSERT_TRUE(sim->ReadUntil("waiting for a client named like 'API client'"));
+    Process client({kApiClient, "--timeout", "30", "jetways", "XVLK", "GATE_B", "22", "dock", "XVLK:GATE_B:22#2", "2L"},
+                   root.Path(), true, false);
+    std::thread timeline([&sim] { sim->ReadAll(); });
+    const std::string output = client.ReadAll();
+    EXPECT_EQ(client.Wait(), 0) << output;
+    timeline.join();
+    EXPECT_EQ(sim->Wait(), 0);
+    EXPECT_EQ(orvane.Wait(), 0);
+
+    EXPECT_TRUE(InOrder(output, {"'B22 Jetway Rear' type H, undocking", "> JetwayQuery XVLK GATE_B 22",
+                                 "is undocking: asking again each second until it settles",
+                                 "'B22 Jetway Rear' type H, undocked", "> JetwayTrigger operate jetway",
+                                 "docked (3)"}));
+}
+
 // As a newcomer meets it: the guide's stand B31 added to the machine with its lone jetway beside door 1L,
 // the user aircraft parked on its stop. The jetway cannot reach door 2L, and VELK.log says so; after
 // "Reload All!" and parking again it says so again.
@@ -1192,6 +1221,173 @@ TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherC
     EXPECT_GE(removals, 1u);
     EXPECT_LE(removals, 8u);
     EXPECT_NE(LastLine(log).find("INFO  : Terminate VELK."), std::string::npos);
+}
+
+// ---- The user's jetways and the aircraft's doors ----
+
+// simhost's timeline written to a file beside the machine root while orvane runs; the file is read as it grows.
+struct TimelineFile {
+    explicit TimelineFile(const MachineRoot& root) : path(root.Root() / "timeline.txt") {}
+    std::string Text() const { return ReadFile(path); }
+    fs::path path;
+};
+
+// A client of this test's own (the example client sends no door data): B22 selected, its front jetway docked
+// at 1L through the API, then asked to move with a door that is good numbers on the other side of the
+// world (-48.1, -11.5), which the solver cannot reach. The docked jetway undocks as its first answer says,
+// moved by the module from where it docked (the module takes the job and does not hand it back at once),
+// and its slot shows it undocked with no door.
+TEST(OrvaneUserJetways, ADockedJetwayGivenAFarDoorUndocks)
+{
+    MachineRoot root;
+    fs::copy(kSampleMachine, root.Root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    TimelineFile timeline(root);
+    Process sim({kSimhost, "--scenario", kFixtures + "/parked_at_b22.xml", "--module", kBrannet}, root.Path(), false,
+                true, timeline.path.string());
+    const auto waitFor = [&](const std::string& text) {
+        const Clock::time_point start = Clock::now();
+        while (timeline.Text().find(text) == std::string::npos && MsSince(start) < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return timeline.Text().find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor("listening at")) << timeline.Text();
+    Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, false);
+    ASSERT_TRUE(waitFor("waiting for a client named like 'API client'")) << timeline.Text();
+
+    ConnectTo connect(root.Path());
+    ApiConnection api("Far door API client");
+    ASSERT_TRUE(api.Register());
+    ASSERT_TRUE(api.Client().StandInform({api_wire::kStandSelect, {"XVLK", "GATE_B", 22}}));
+    const auto selected = api.Await(api_client::Answer::Kind::StandStatus, 60000);
+    ASSERT_TRUE(selected.has_value());
+    ASSERT_EQ(selected->status.status, api_wire::kStandSelected);
+
+    api_wire::JetwayQueryRequest query;
+    query.stand = {"XVLK", "GATE_B", 22};
+    query.latitude = 48.099968;
+    query.longitude = 11.5046;
+    query.altitudeFeet = 1660.2;
+    const auto ask = [&]() -> std::optional<api_wire::JetwayResponse> {
+        api.Forget();
+        if (!api.Client().JetwayQuery(query)) return std::nullopt;
+        const auto answer = api.Await(api_client::Answer::Kind::JetwayResponse, 10000);
+        if (!answer) return std::nullopt;
+        return answer->jetways;
+    };
+    // The selection makes the stand's jetways anew: asked until the front slot shows an undocked jetway.
+    uint32_t front = 0;
+    for (const Clock::time_point asking = Clock::now(); front == 0 && MsSince(asking) < 60000;) {
+        const auto b22 = ask();
+        if (b22 && b22->count == 2 && b22->states[0] == api_wire::kSlotUndocked) front = b22->ids[0];
+    }
+    ASSERT_NE(front, 0u);
+
+    const auto trigger = [&](const std::vector<double>& door) {
+        api_wire::JetwayTriggerRequest request;
+        request.jetwayId = front;
+        request.door = "1L";
+        request.overrideDoor = !door.empty();
+        for (size_t i = 0; i < door.size() && i < request.doorData.size(); ++i) request.doorData[i] = door[i];
+        api.Forget();
+        EXPECT_TRUE(api.Client().JetwayTrigger(request));
+    };
+    // The statuses of the front jetway's trigger up to the one that ends the job (or none within 60 s).
+    const auto statuses = [&]() {
+        std::vector<uint32_t> seen;
+        const Clock::time_point waiting = Clock::now();
+        while (MsSince(waiting) < 60000) {
+            const auto answer = api.Await(api_client::Answer::Kind::TriggerStatus, 60000);
+            if (!answer) break;
+            if (answer->status.jetwayId != front) continue;
+            seen.push_back(answer->status.status);
+            if (answer->status.status != api_wire::kTriggerAiDocking &&
+                answer->status.status != api_wire::kTriggerAiUndocking)
+                break;
+        }
+        return seen;
+    };
+    trigger({});
+    ASSERT_EQ(statuses(), (std::vector<uint32_t>{api_wire::kTriggerAiDocking, api_wire::kTriggerDocked}));
+    auto b22 = ask();
+    ASSERT_TRUE(b22.has_value());
+    EXPECT_EQ(b22->states[0], api_wire::kSlotDocked);
+    EXPECT_EQ(api_wire::DoorName(b22->doors[0]), "1L");
+
+    trigger({-48.1, -11.5, 1660.2, 2.0, 0.0, 0.0, 0.0, 0.0});
+    EXPECT_EQ(statuses(), (std::vector<uint32_t>{api_wire::kTriggerAiUndocking, api_wire::kTriggerUndocked}));
+    b22 = ask();
+    ASSERT_TRUE(b22.has_value());
+    EXPECT_EQ(b22->states[0], api_wire::kSlotUndocked);
+    EXPECT_EQ(api_wire::DoorName(b22->doors[0]), "");
+
+    sim.Signal(SIGTERM);
+    const std::string errors = sim.ReadAllErrors();
+    sim.Wait();
+    EXPECT_EQ(orvane.Wait(), 0);
+    EXPECT_EQ(errors.find("refused"), std::string::npos) << errors;
+    // The undocking took the module its time: its Done came well after its Start.
+    const std::string text = timeline.Text();
+    const std::regex job(R"(\[ *([0-9.]+)\] event 'VELK\.JetwayAction\.(Start|Done)' data )" + std::to_string(front) +
+                         R"(\d from)");
+    std::vector<double> times;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), job); it != std::sregex_iterator(); ++it)
+        times.push_back(std::stod((*it)[1]));
+    ASSERT_EQ(times.size(), 4u) << "two jobs, each started and done";
+    EXPECT_GT(times[3] - times[2], 10.0) << "the undocking's Start at " << times[2] << " s, its Done at " << times[3];
+    const std::string log = root.Log();
+    EXPECT_NE(log.find("[JETWAY JOB] Jetway 'B22 Jetway Front' [" + std::to_string(front) +
+                       "] undocking from the door of the user aircraft"),
+              std::string::npos)
+        << log;
+}
+
+// The pilot switches the beacon on while B22's jetways dock by themselves (both moving), and either off again
+// and on to leave once they are docked, or leaves it on. Each jetway's docking runs to its end, a later check
+// of the aircraft's state undocks it, and the aircraft leaves with no jetway at its doors: per jetway, one
+// docking and then one undocking, each started and done (timeline), and named in that order in VELK.log.
+TEST(OrvaneUserJetways, TheBeaconOnWhileTheJetwaysDockUndocksThemOnceDocked)
+{
+    for (const char* scenario : {"beacon_on_off_on_at_b22.xml", "beacon_on_while_docking_at_b22.xml"}) {
+        SCOPED_TRACE(scenario);
+        MachineRoot root;
+        fs::copy(kSampleMachine, root.Root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        auto sim = StartSimhost(root, {"--scenario", kFixtures + "/" + scenario, "--module", kBrannet});
+        Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, false);
+        const std::string timeline = sim->ReadAll();
+        EXPECT_EQ(sim->Wait(), 0);
+        EXPECT_EQ(orvane.Wait(), 0);
+
+        // Each jetway's job events in order ('S' start, 'D' done) and the time of its last one.
+        std::map<uint32_t, std::string> jobs;
+        double last = 0.0;
+        const std::regex job(R"(\[ *([0-9.]+)\] event 'VELK\.JetwayAction\.(Start|Done)' data (\d+) from)");
+        for (auto it = std::sregex_iterator(timeline.begin(), timeline.end(), job); it != std::sregex_iterator(); ++it) {
+            jobs[static_cast<uint32_t>(std::stoul((*it)[3]) / 10)] += (*it)[2] == "Start" ? 'S' : 'D';
+            last = std::stod((*it)[1]);
+        }
+        EXPECT_EQ(jobs.size(), 2u) << "B22's two jetways";
+        for (const auto& [id, events] : jobs) EXPECT_EQ(events, "SDSD") << "jetway " << id;
+        const std::regex brake(R"(\[ *([0-9.]+)\] user aircraft: BRAKE PARKING INDICATOR = 0)");
+        std::smatch released;
+        EXPECT_TRUE(std::regex_search(timeline, released, brake));
+        if (!released.empty()) {
+            EXPECT_LT(last, std::stod(released[1])) << "the last job ends before the aircraft leaves";
+        }
+
+        const std::string log = root.Log();
+        for (const auto& [id, events] : jobs) {
+            std::vector<std::string> lines;
+            const std::string named = "' [" + std::to_string(id) + "] ";
+            for (const std::string& line : Lines(log))
+                if (const size_t at = line.find("[JETWAY JOB] Jetway '"); at != std::string::npos &&
+                                                                         line.find(named) != std::string::npos)
+                    lines.push_back(line.substr(at));
+            EXPECT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+            if (lines.size() != 2) continue;
+            EXPECT_NE(lines[0].find("] docking to door "), std::string::npos) << lines[0];
+            EXPECT_NE(lines[1].find("] undocking from door "), std::string::npos) << lines[1];
+        }
+    }
 }
 
 }  // namespace

@@ -502,6 +502,54 @@ TEST_F(JetwayControlTest, DockedJetwayUndocksWithoutSolution)
     }
 }
 
+// A docked jetway asked to undock with a given door the solver cannot use (good numbers, the other side
+// of the world) undocks along the path it docked on: the failed solve leaves its record as the docking
+// left it, and the job is one the module takes.
+TEST_F(JetwayControlTest, DockedJetwayGivenAFarDoorUndocksWithItsDockingRecord)
+{
+    AddDoor();
+    const auto near = Override();
+    ASSERT_TRUE(control->OperateJetwayForUser(Object(), "1L", kSourceApiActive, true, near.data(), false));
+    ASSERT_EQ(static_cast<int32_t>(kJetwayId), aircraft.GetExit("1L").GetJetwayId());
+    // The module's Done report: docked and at rest.
+    J().SetDocked(true);
+    J().SetMoving(false);
+    handler.ClearPendingDoors();
+    ModuleEvents();
+    const JetwayData docked = J().GetRecord();
+
+    const std::vector<double> far = {-48.1, -11.5, 20.0, 2.5, 0.3, 7.0, 1.5, 2.5};
+    uint32_t mask = 0;
+    EXPECT_FALSE(control->OperateJetwayForUser(Object(), "1L", kSourceApiActive, true, far.data(), false, &mask));
+    EXPECT_NE(0u, mask & IKFailure::Reach);
+    EXPECT_EQ(kStatusUndocking, U32At(ApiOut(), kApiStatus));
+    EXPECT_EQ(-1, aircraft.GetExit("1L").GetJetwayId());
+
+    const JetwayData job = Decode(sim.ClientData("VELK.JetwayData.In.2"));
+    EXPECT_EQ(kJetwayId, job.JetwayObjectId);
+    EXPECT_TRUE(job.Docked);
+    EXPECT_EQ(JobCheck::Ok, CheckJob(job));
+    for (const JetwayData* r : {&job, &J().GetRecord()}) {
+        SCOPED_TRACE(r == &job ? "the job sent" : "the jetway's record");
+        EXPECT_EQ(docked.TargetExtension, r->TargetExtension);
+        EXPECT_EQ(docked.TargetRootRotation, r->TargetRootRotation);
+        EXPECT_EQ(docked.TargetDip, r->TargetDip);
+        EXPECT_EQ(docked.TargetHead, r->TargetHead);
+        EXPECT_EQ(docked.TargetLegLength, r->TargetLegLength);
+        EXPECT_EQ(docked.LegLengthAfterDip, r->LegLengthAfterDip);
+        EXPECT_EQ(docked.DipTime, r->DipTime);
+        EXPECT_EQ(docked.DoorAngle, r->DoorAngle);
+        EXPECT_EQ(docked.DoorHalfHeight, r->DoorHalfHeight);
+        EXPECT_EQ(docked.DoorVerticalOffset, r->DoorVerticalOffset);
+        EXPECT_EQ(docked.DoorValue4, r->DoorValue4);
+        EXPECT_EQ(docked.DoorValue5, r->DoorValue5);
+    }
+    const auto events = ModuleEvents();
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ(1u, events[0].event);
+    EXPECT_EQ(kJetwayId * 10 + 2, events[0].data);
+}
+
 // A door that cannot be placed is refused before anything moves: a docked jetway is not released and an
 // undocked one does not dock at the aircraft's reference point; an API caller hears no solution.
 TEST_F(JetwayControlTest, UnusableDoorIsRefusedDockedOrNot)
