@@ -172,6 +172,21 @@ void SayNoStandFound(const UserAircraft& user)
                    360.0 - JetwayHandler::kFacingFromDeg);
 }
 
+// Whether the door is served by a jetway that is docked now.
+bool DoorHasDockedJetway(const UserAircraft& user, const std::string& door)
+{
+    const int32_t id = user.GetExit(door).GetJetwayId();
+    SimObject* object = id > 0 ? FindJetwayObject(static_cast<uint32_t>(id)) : nullptr;
+    const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+    return jetway && jetway->IsDocked() && !jetway->IsMoving();
+}
+
+// The exits' jetways back to what they were.
+void RestoreExits(UserAircraft& user, const ExitMap& before)
+{
+    for (const auto& [door, exit] : before) user.AssignJetwayToExit(door, exit.GetJetwayId());
+}
+
 }  // namespace
 
 namespace FSProcess {
@@ -274,7 +289,7 @@ bool DockUserJetways(int32_t origin)
     JetwayHandler* handler = parts.jetwayHandler.get();
     if (!user || !handler) return false;
     program::StandOpsMenu().SetAutoDockState(2);
-    handler->ClearPendingDoors();
+    DropWaitingJobs();
     const StandData stand = program::StandMenu().GetSelectedStand();
     uint32_t alternative = 0;
     const std::map<uint32_t, std::string> pairs = handler->MatchDoorsToStandJetways(stand, *user, &alternative);
@@ -294,6 +309,8 @@ bool DockUserJetways(int32_t origin)
         program::SayDockingRefused(kUserTag, kUserAircraft, object, std::as_const(object).GetCurrentModel(), door, mask);
         return false;
     };
+    // The doors as they were: a docking that starts no job gives them back.
+    const ExitMap before = user->GetExits();
     const bool single = pairs.size() == 1;
     for (const auto& [id, door] : pairs) {
         SimObject* object = FindActiveObject(id);
@@ -304,6 +321,8 @@ bool DockUserJetways(int32_t origin)
                                        door, 0);
             break;
         }
+        // Docked already, or the door served by another docked jetway: operated, it would undock.
+        if (jetway->IsDocked() || DoorHasDockedJetway(*user, door)) continue;
         const bool solved = operate(*object, door);
         const bool useAlternative =
             single && alternative != 0 && handler->StandJetwaysCross(stand, *parts.activeObjects);
@@ -322,6 +341,7 @@ bool DockUserJetways(int32_t origin)
     }
     const bool started = TriggerJetway(origin);
     if (started) user->StoreStandPosition(kDockedStandRadius);
+    else RestoreExits(*user, before);
     return started;
 }
 
@@ -331,26 +351,67 @@ bool UndockUserJetways(int32_t origin)
     JetwayHandler* handler = Parts().jetwayHandler.get();
     if (!user || !handler) return false;
     program::StandOpsMenu().SetAutoDockState(2);
-    handler->ClearPendingDoors();
+    DropWaitingJobs();
+    const ExitMap before = user->GetExits();
     const std::vector<uint32_t> ids = handler->ListDoorJetways(program::StandMenu().GetSelectedStand(), *user);
-    bool allFound = !ids.empty();
+    std::vector<std::string> released;
     for (uint32_t id : ids) {
-        if (!FindActiveObject(id)) {
-            allFound = false;
-            break;
+        // A jetway that moves has its job already, and one not docked has nothing to undock (operated, it
+        // would dock): either keeps its door as it is.
+        SimObject* object = FindActiveObject(id);
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        if (!jetway || object->IsRecreatePending() || jetway->IsMoving() || !jetway->IsDocked()) continue;
+        for (const auto& [door, exit] : before) {
+            if (exit.GetJetwayId() != static_cast<int32_t>(id)) continue;
+            handler->NoteJobDoor(id, door);
+            released.push_back(door);
         }
-        for (const auto& [door, exit] : user->GetExits())
-            if (exit.GetJetwayId() == static_cast<int32_t>(id)) handler->NoteJobDoor(id, door);
         handler->AddPendingDoor(id);
     }
-    // An undocking that starts nothing leaves nothing queued and no automatic docking running.
-    if (allFound) {
-        user->ResetExitStates();
-        if (TriggerJetway(origin)) return true;
-    }
+    // Only the doors of the undockings queued here are freed; an undocking that starts nothing frees none,
+    // leaves nothing queued and no automatic docking running.
+    for (const std::string& door : released) user->AssignJetwayToExit(door, -1);
+    if (!released.empty() && TriggerJetway(origin)) return true;
+    RestoreExits(*user, before);
     handler->ClearPendingDoors();
     program::StandOpsMenu().SetAutoDockState(StandFacilitiesTextMenu::kAutoDockIdle);
     return false;
+}
+
+void DropWaitingJobs()
+{
+    JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler) return;
+    UserAircraft* user = User();
+    const std::vector<uint32_t> pending = handler->GetPendingDoors();
+    handler->ClearPendingDoors();
+    if (!user) return;
+    for (uint32_t id : pending) {
+        // The first job of the queue runs already: its door is the one it moves to or from.
+        if (handler->IsRegistered(id)) continue;
+        SimObject* object = FindJetwayObject(id);
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        if (!jetway) continue;
+        const std::string door = handler->JobDoor(id);
+        if (!jetway->IsDocked()) user->ReleaseJetway(static_cast<int32_t>(id));
+        else if (!door.empty() && user->GetExit(door).GetJetwayId() == -1)
+            user->AssignJetwayToExit(door, static_cast<int32_t>(id));
+    }
+}
+
+uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId)
+{
+    const UserAircraft* user = User();
+    if (!user || !DoorHasDockedJetway(*user, door)) return 0;
+    const int32_t id = user->GetExit(door).GetJetwayId();
+    return id == static_cast<int32_t>(jetwayId) ? 0 : static_cast<uint32_t>(id);
+}
+
+void ReleaseDoorsOfUndocking(SimObject& jetway, bool wasDocked)
+{
+    const Jetway* now = CurrentJetway(jetway);
+    UserAircraft* user = User();
+    if (wasDocked && now && now->IsMoving() && user) user->ReleaseJetway(static_cast<int32_t>(jetway.GetObjectId()));
 }
 
 void OnJetwayDone(DWORD data)

@@ -297,8 +297,14 @@ SimObject* JetwayOfPage(const JetwayTextMenu& page)
 
 bool OperateForUser(SimObject& jetway, const std::string& door)
 {
-    if (Parts().jetwayHandler) Parts().jetwayHandler->ClearPendingDoors();
-    return FSProcess::OperateJetwayForUser(jetway, door, false);
+    const Jetway* now = program::CurrentJetway(jetway);
+    const bool wasDocked = now && now->IsDocked();
+    // Another docked jetway serves the door: this one is not docked to it.
+    if (!wasDocked && FSProcess::DoorServedByAnother(door, jetway.GetObjectId()) != 0) return false;
+    FSProcess::DropWaitingJobs();
+    const bool solved = FSProcess::OperateJetwayForUser(jetway, door, false);
+    FSProcess::ReleaseDoorsOfUndocking(jetway, wasDocked);
+    return solved;
 }
 
 void OnJetwayPageAnswer(int32_t result)
