@@ -172,10 +172,10 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
         }
         if (jetway->IsMoving() || !control || DoorTaken(*jetway, request)) return;
         FSProcess::DropWaitingJobs();
-        const bool wasDocked = jetway->IsDocked();
+        const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(*object, request.door);
         control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiRegistry,
                                       request.overrideDoor, doorData, testOnly);
-        FSProcess::ReleaseDoorsOfUndocking(*object, wasDocked);
+        FSProcess::SettleDoorsAfterOperation(*object, request.door, before);
         return;
     }
 
@@ -191,11 +191,11 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
     if (handler.IsActive(request.jetwayId) || (jetway && jetway->IsMoving()) || !control) return;
     if (jetway && DoorTaken(*jetway, request)) return;
     FSProcess::DropWaitingJobs();
-    const bool wasDocked = jetway && jetway->IsDocked();
+    // The door the client names need not be the one the jetway serves: an undocking frees the jetway's own.
+    const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(*object, request.door);
     control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiActive, request.overrideDoor,
                                   doorData, testOnly);
-    // The door the client names need not be the one the jetway serves: an undocking frees the jetway's own.
-    FSProcess::ReleaseDoorsOfUndocking(*object, wasDocked);
+    FSProcess::SettleDoorsAfterOperation(*object, request.door, before);
 }
 
 // ---- JetwayInform ----

@@ -126,7 +126,12 @@ void ReportInternalJob(SimObject* object, JetwayData& received, bool aborted, bo
     const JetwayHandler* handler = Parts().jetwayHandler.get();
     if (handler && !handler->HasQueued() && !aiJob && standOps.GetAutoDockState() == 2)
         standOps.SetAutoDockState(0);
-    if (!aiJob) return;
+    if (!aiJob) {
+        // A job that ended undocked (an undocking, or a docking stopped on its way) serves no door.
+        if (UserAircraft* user = User(); user && !jetway->IsDocked())
+            user->ReleaseJetway(static_cast<int32_t>(object->GetObjectId()));
+        return;
+    }
     if (!jetway->IsDocked()) {
         if (jetway->IsMoving()) LoopLog().warn("[JETWAY CONTROL SYSTEM:AI] Danger! Mismatch in Object IDs due to client data invalidation!!!");
         ReleaseAiStand(*object,
@@ -407,11 +412,21 @@ uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId)
     return id == static_cast<int32_t>(jetwayId) ? 0 : static_cast<uint32_t>(id);
 }
 
-void ReleaseDoorsOfUndocking(SimObject& jetway, bool wasDocked)
+DoorsBeforeOperation NoteDoorsBeforeOperation(SimObject& jetway, const std::string& door)
+{
+    const Jetway* now = CurrentJetway(jetway);
+    const UserAircraft* user = User();
+    return {now && now->IsDocked(), user ? user->GetExit(door).GetJetwayId() : -1};
+}
+
+void SettleDoorsAfterOperation(SimObject& jetway, const std::string& door, const DoorsBeforeOperation& before)
 {
     const Jetway* now = CurrentJetway(jetway);
     UserAircraft* user = User();
-    if (wasDocked && now && now->IsMoving() && user) user->ReleaseJetway(static_cast<int32_t>(jetway.GetObjectId()));
+    if (!user || !now || !before.docked || !now->IsMoving()) return;
+    const int32_t id = static_cast<int32_t>(jetway.GetObjectId());
+    user->ReleaseJetway(id);
+    if (before.doorJetway != id && before.doorJetway != -1) user->AssignJetwayToExit(door, before.doorJetway);
 }
 
 void OnJetwayDone(DWORD data)

@@ -297,13 +297,12 @@ SimObject* JetwayOfPage(const JetwayTextMenu& page)
 
 bool OperateForUser(SimObject& jetway, const std::string& door)
 {
-    const Jetway* now = program::CurrentJetway(jetway);
-    const bool wasDocked = now && now->IsDocked();
+    const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(jetway, door);
     // Another docked jetway serves the door: this one is not docked to it.
-    if (!wasDocked && FSProcess::DoorServedByAnother(door, jetway.GetObjectId()) != 0) return false;
+    if (!before.docked && FSProcess::DoorServedByAnother(door, jetway.GetObjectId()) != 0) return false;
     FSProcess::DropWaitingJobs();
     const bool solved = FSProcess::OperateJetwayForUser(jetway, door, false);
-    FSProcess::ReleaseDoorsOfUndocking(jetway, wasDocked);
+    FSProcess::SettleDoorsAfterOperation(jetway, door, before);
     return solved;
 }
 
