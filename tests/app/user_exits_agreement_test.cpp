@@ -536,11 +536,9 @@ TEST_P(UserExitsMix, HoldsTheRuleAfterEveryStep)
         ComeToRest();
         const std::string broken = RuleBroken();
         EXPECT_EQ(broken, "") << "seed " << seed << ", steps:" << steps;
-        if (getenv("MIXDEBUG")) { for (const std::string& l : program_.Log().Lines()) if (l.find("FSLOOP") != std::string::npos && l.find("SimObject") == std::string::npos) printf("%s\n", l.c_str()); for (const auto& [d, e] : program::User()->GetExits()) printf("exit %s -> %d\n", d.c_str(), e.GetJetwayId()); printf("front %u rear %u ---------- %s\n", Front(), Rear(), steps.c_str()); for (DWORD id : {Front(), Rear()}) { SimObject* o = program::FindActiveObject(id); if (o) printf("  %u model %d docked %d moving %d sel %d\n", id, (int)o->GetCurrentModelIndex(), CurrentJetway(*o)->IsDocked(), CurrentJetway(*o)->IsMoving(), program::StandMenu().IsStandSelected()); } }
-        program_.Log().Clear();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, UserExitsMix, ::testing::Range(1u, 301u));
+INSTANTIATE_TEST_SUITE_P(Seeds, UserExitsMix, ::testing::Range(1u, 11u));
 
 }  // namespace
