@@ -433,6 +433,36 @@ void AutoDockTwiceAutoUndockTwice(UserExitsSequence& t)
     }
 }
 
+// A client undocks B22's front jetway naming the rear one's door, then asks it to dock there while the rear
+// jetway serves that door: the undocking frees only the front jetway's door, the docking is refused and
+// answered so, and the front jetway docks to its own door after.
+void ClientTriggersWithTheOtherJetwaysDoor(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    const DWORD front = t.Front();
+    std::vector<Answer> answers = t.Trigger(front, "2L");
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerUndocked);
+    t.ExpectRuleAtRest("the undocking named with door 2L");
+    EXPECT_EQ(t.ServedExits(), 1u);
+
+    answers = t.Trigger(front, "2L");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.jetwayId, front);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+    t.ExpectRuleAtRest("the docking to door 2L");
+    EXPECT_FALSE(t.Docked(front));
+    EXPECT_TRUE(t.Program().Log().Has("ERROR VELK.FSLOOP : [API::TRIGGER] Door '2L' of the user aircraft is served by jetway [" +
+                                      std::to_string(t.Rear()) + "]: jetway [" + std::to_string(front) + "] not docked"));
+
+    answers = t.Trigger(front, "1L");
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -440,8 +470,42 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"PreRegisteredIdsReselectionAndRemoveWhileDocking", false,
                  PreRegisteredIdsReselectionAndRemoveWhileDocking},
         Sequence{"BeaconOnWhileDockingOffThenOnToLeave", true, BeaconOnWhileDockingOffThenOnToLeave},
-        Sequence{"AutoDockTwiceAutoUndockTwice", false, AutoDockTwiceAutoUndockTwice}),
+        Sequence{"AutoDockTwiceAutoUndockTwice", false, AutoDockTwiceAutoUndockTwice},
+        Sequence{"ClientTriggersWithTheOtherJetwaysDoor", false, ClientTriggersWithTheOtherJetwaysDoor}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
+// they say. "Auto-Undock" docks no jetway that a door names while it stands undocked, and "Auto-Dock"
+// docks no jetway to a door that another docked jetway serves.
+TEST_F(UserExits, TheStandPagesItemsNeverDoTheOppositeOfTheirWord)
+{
+    StartAtB22(false);
+    PilotSelectsB22();
+    const DWORD front = Front();
+    const DWORD rear = Rear();
+    UserAircraft& user = *program::User();
+    ASSERT_TRUE(user.AssignJetwayToExit("1L", static_cast<int32_t>(front)));
+    const size_t answered = program_.AnsweredJobs().size();
+    EXPECT_FALSE(AutoUndock());
+    ComeToRest();
+    EXPECT_EQ(program_.AnsweredJobs().size(), answered);
+    EXPECT_FALSE(Docked(front));
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(front)) << "an undocking that starts nothing frees no door";
+
+    // The rear jetway docked, and by hand named at door 1L too: the front jetway is not docked to 1L.
+    user.ResetExitStates();
+    ASSERT_TRUE(AutoDock());
+    ComeToRest();
+    ASSERT_TRUE(Docked(rear));
+    ASSERT_EQ(Trigger(front, "1L").size(), 2u);
+    ComeToRest();
+    ASSERT_FALSE(Docked(front));
+    ASSERT_TRUE(user.AssignJetwayToExit("1L", static_cast<int32_t>(rear)));
+    EXPECT_FALSE(AutoDock());
+    ComeToRest();
+    EXPECT_FALSE(Docked(front));
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(rear));
+}
 
 // ---- A seeded mix ----
 
