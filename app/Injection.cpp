@@ -2,16 +2,13 @@
 // replacement or removal of its simulated object that follows; the bookkeeping after a removal.
 #include "app/FSProcess.h"
 
-#include "app/HandlerSupport.h"
 #include "app/Program.h"
-#include "aircraft/UserAircraft.h"
 #include "jetway/JetwayHandler.h"
 #include "jetway/LinkedSimObjectHandler.h"
 #include "link/SeasonalObjectHandler.h"
 #include "objects/ConditionExpression.h"
 #include "objects/EnviroDataProbe.h"
 #include "objects/InjectionQueue.h"
-#include "objects/Jetway.h"
 #include "objects/SimObjectList.h"
 
 #include <log4cpp/Category.hh>
@@ -322,10 +319,6 @@ void SetStandJetwaysActive(bool active, SimObject* object)
     const uint32_t id = object->GetObjectId();
     if (handler && id != 0 && !handler->IsRegistered(id) && handler->RemovePendingEx(id, nullptr)) {
         handler->UnregisterJetway(id);
-        // Its docking does not start: the door it was to serve is free.
-        const Jetway* jetway = program::CurrentJetway(*object);
-        if (UserAircraft* user = program::User(); user && jetway && !jetway->IsDocked())
-            user->ReleaseJetway(static_cast<int32_t>(id));
         LoopLog().info("[JETWAY CONTROL SYSTEM] The waiting job of jetway '%s' [%d] is dropped: the jetway "
                        "changes its model and is created anew.",
                        object->GetName().c_str(), static_cast<int>(id));

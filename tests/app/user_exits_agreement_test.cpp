@@ -463,6 +463,51 @@ void ClientTriggersWithTheOtherJetwaysDoor(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 2u);
 }
 
+// The pilot deselects B22 while its jetways dock (the rear one moving, the front one waiting) and selects
+// it again: the jetway that docked keeps its door, the one whose job was dropped stands at rest, and the
+// page's undock undocks the docked one.
+void DeselectedWhileDockingThenSelectedAgain(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    const uint32_t moving = program.HeldJobs()[0] / 10;
+    FSProcess::DeselectStand(true);
+    t.ExpectRuleAtRest("the deselection");
+    EXPECT_TRUE(t.Docked(moving));
+    EXPECT_EQ(t.ServedExits(), 1u);
+    t.PilotSelectsB22();
+    t.ExpectRuleAtRest("the selection");
+    EXPECT_TRUE(t.Docked(moving));
+    EXPECT_TRUE(t.AutoUndock());
+    t.ExpectRuleAtRest("Auto-Undock");
+    EXPECT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 0u);
+}
+
+// B22's docked jetways go back to their static models when the stand is deselected, and come back at rest
+// when it is selected again: undocked, no door served, and the page's docking docks both.
+void DockedStandDeselectedAndSelectedAgain(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    FSProcess::DeselectStand(true);
+    t.ExpectRuleAtRest("the deselection");
+    EXPECT_EQ(t.ServedExits(), 0u);
+    t.PilotSelectsB22();
+    t.ExpectRuleAtRest("the selection");
+    EXPECT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+    const size_t answered = t.Program().AnsweredJobs().size();
+    EXPECT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock again");
+    EXPECT_EQ(t.Program().AnsweredJobs().size(), answered + 2);
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -471,7 +516,9 @@ INSTANTIATE_TEST_SUITE_P(
                  PreRegisteredIdsReselectionAndRemoveWhileDocking},
         Sequence{"BeaconOnWhileDockingOffThenOnToLeave", true, BeaconOnWhileDockingOffThenOnToLeave},
         Sequence{"AutoDockTwiceAutoUndockTwice", false, AutoDockTwiceAutoUndockTwice},
-        Sequence{"ClientTriggersWithTheOtherJetwaysDoor", false, ClientTriggersWithTheOtherJetwaysDoor}),
+        Sequence{"ClientTriggersWithTheOtherJetwaysDoor", false, ClientTriggersWithTheOtherJetwaysDoor},
+        Sequence{"DeselectedWhileDockingThenSelectedAgain", false, DeselectedWhileDockingThenSelectedAgain},
+        Sequence{"DockedStandDeselectedAndSelectedAgain", false, DockedStandDeselectedAndSelectedAgain}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
