@@ -289,9 +289,6 @@ void WriteRestPose(SimObject& object)
     const DWORD id = object.GetObjectId();
     if (object.HasMultipleModels()) {
         Jetway& dynamic = *object.GetModel(1)->GetJetway();
-        // Placed at its rest pose, the jetway that moves is docked nowhere (one docked when its stand was
-        // left comes back at rest).
-        if (!dynamic.IsMoving()) dynamic.SetDocked(false);
         dynamic.SetDataValues4(object.GetLatitude(), object.GetLongitude(), object.GetAltitude(), object.GetHeading());
         const JetwayMotionRecord pose = dynamic.ComputeParkedPose();
         object.GetModel(0)->GetJetway()->ComputeParkedPose();

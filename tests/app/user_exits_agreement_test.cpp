@@ -554,6 +554,35 @@ TEST_F(UserExits, TheStandPagesItemsNeverDoTheOppositeOfTheirWord)
     EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(rear));
 }
 
+// A docking stopped on its way (the stand deselected while the jetway moves, the module's report of the
+// aborted job) serves no door: the door that the moving jetway kept through the deselection is freed.
+TEST_F(UserExits, ADockingStoppedOnItsWayServesNoDoor)
+{
+    StartAtB22(false);
+    PilotSelectsB22();
+    program_.HoldJetwayJobs(true);
+    ASSERT_TRUE(AutoDock());
+    program_.Run(200);
+    ASSERT_EQ(program_.HeldJobs().size(), 1u);
+    const uint32_t moving = program_.HeldJobs()[0] / 10;
+    FSProcess::DeselectStand(true);
+    Serve(500);
+    ASSERT_NE(program::User()->GetExitNameOfJetway(static_cast<int32_t>(moving)), "") << "kept while it moves";
+
+    // The module's report of the stopped job, as it sends it after the abort.
+    const Jetway* jetway = JetwayOf(moving);
+    ASSERT_NE(jetway, nullptr);
+    JetwayData record = jetway->GetRecord();
+    record.Moving = false;
+    record.AbortRequested = true;
+    record.Docked = false;
+    program::Parts().jetwayHandler->PushAwaitingReport(moving);
+    const JetwayBytes bytes = EncodeJetwayData(record);
+    FSProcess::OnJetwayReport(bytes.data(), bytes.size());
+    EXPECT_FALSE(Docked(moving));
+    EXPECT_EQ(ServedExits(), 0u);
+}
+
 // ---- A seeded mix ----
 
 // Clients and the pilot act at random at B22, the aircraft's state checked every 4 s: registrations of
