@@ -186,12 +186,6 @@ bool DoorHasDockedJetway(const UserAircraft& user, const std::string& door)
     return jetway && jetway->IsDocked() && !jetway->IsMoving();
 }
 
-// The exits' jetways back to what they were.
-void RestoreExits(UserAircraft& user, const ExitMap& before)
-{
-    for (const auto& [door, exit] : before) user.AssignJetwayToExit(door, exit.GetJetwayId());
-}
-
 }  // namespace
 
 namespace FSProcess {
@@ -314,8 +308,6 @@ bool DockUserJetways(int32_t origin)
         program::SayDockingRefused(kUserTag, kUserAircraft, object, std::as_const(object).GetCurrentModel(), door, mask);
         return false;
     };
-    // The doors as they were: a docking that starts no job gives them back.
-    const ExitMap before = user->GetExits();
     const bool single = pairs.size() == 1;
     for (const auto& [id, door] : pairs) {
         SimObject* object = FindActiveObject(id);
@@ -346,7 +338,6 @@ bool DockUserJetways(int32_t origin)
     }
     const bool started = TriggerJetway(origin);
     if (started) user->StoreStandPosition(kDockedStandRadius);
-    else RestoreExits(*user, before);
     return started;
 }
 
@@ -373,11 +364,12 @@ bool UndockUserJetways(int32_t origin)
         }
         handler->AddPendingDoor(id);
     }
-    // Only the doors of the undockings queued here are freed; an undocking that starts nothing frees none,
+    // Only the doors of the undockings started here are freed; an undocking that starts nothing frees none,
     // leaves nothing queued and no automatic docking running.
-    for (const std::string& door : released) user->AssignJetwayToExit(door, -1);
-    if (!released.empty() && TriggerJetway(origin)) return true;
-    RestoreExits(*user, before);
+    if (!released.empty() && TriggerJetway(origin)) {
+        for (const std::string& door : released) user->AssignJetwayToExit(door, -1);
+        return true;
+    }
     handler->ClearPendingDoors();
     program::StandOpsMenu().SetAutoDockState(StandFacilitiesTextMenu::kAutoDockIdle);
     return false;
