@@ -540,7 +540,6 @@ void DropTakenRegistration(uint32_t id)
             "program's: the registration is dropped", static_cast<unsigned>(id));
     // The id names the program's object from now on: nothing is sent under it for the client's jetway.
     if (Jetway* jetway = CurrentJetway(*object)) jetway->StopSound();
-    if (UserAircraft* user = program::User()) user->ReleaseJetway(static_cast<int32_t>(id));
     if (ReleaseOccupantDoor(*object, id)) DropFromAiJobs(id);
     FinishJob(*handler, id);
 }
