@@ -297,13 +297,8 @@ SimObject* JetwayOfPage(const JetwayTextMenu& page)
 
 bool OperateForUser(SimObject& jetway, const std::string& door)
 {
-    const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(jetway, door);
-    // Another docked jetway serves the door: this one is not docked to it.
-    if (!before.docked && FSProcess::DoorServedByAnother(door, jetway.GetObjectId()) != 0) return false;
     FSProcess::DropWaitingJobs();
-    const bool solved = FSProcess::OperateJetwayForUser(jetway, door, false);
-    FSProcess::SettleDoorsAfterOperation(jetway, door, before);
-    return solved;
+    return FSProcess::OperateJetwayForUser(jetway, door, false);
 }
 
 void OnJetwayPageAnswer(int32_t result)

@@ -583,6 +583,7 @@ TEST_F(UserExits, ADockingStoppedOnItsWayServesNoDoor)
     EXPECT_EQ(ServedExits(), 0u);
 }
 
+
 // ---- A seeded mix ----
 
 // Clients and the pilot act at random at B22, the aircraft's state checked every 4 s: registrations of
