@@ -206,6 +206,17 @@ void UserAircraft::ResetExitStates() {
     }
 }
 
+std::size_t UserAircraft::ReleaseJetway(int32_t jetwayObjectId) {
+    std::size_t released = 0;
+    for (auto& [name, exit] : exits_) {
+        if (exit.GetJetwayId() == jetwayObjectId && jetwayObjectId != -1) {
+            exit.SetJetwayId(-1);
+            ++released;
+        }
+    }
+    return released;
+}
+
 LLAData UserAircraft::GetDoorPosition(const std::string& name, double extraLongitudinal) const {
     const ExitData exit = GetExit(name);
     const double h = GetHeadingRadians();

@@ -158,6 +158,8 @@ public:
     std::string GetExitNameByNumber(int32_t jetwayObjectId) const { return GetExitNameOfJetway(jetwayObjectId); }
     // Every exit back to no jetway.
     void ResetExitStates();
+    // The exits the jetway serves back to no jetway; how many there were.
+    std::size_t ReleaseJetway(int32_t jetwayObjectId);
 
     // World position of a door for the docking guidance, moved along the aircraft axis by the extra
     // longitudinal offset (metres). An unknown door is a default exit at the reference point.

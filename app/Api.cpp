@@ -136,6 +136,23 @@ void TriggerForAi(const api_wire::JetwayTriggerRequest& request)
     SendTriggerStatusEvent(IdAndStatus(request.jetwayId, api_wire::kTriggerNoSolution));
 }
 
+// A docking to a door of the user aircraft that another docked jetway serves is refused, and answered so:
+// the door keeps its jetway.
+bool DoorTaken(const Jetway& jetway, const api_wire::JetwayTriggerRequest& request)
+{
+    if (jetway.IsDocked() || request.mode == api_wire::kTriggerTestOnly) return false;
+    const uint32_t other = FSProcess::DoorServedByAnother(request.door, request.jetwayId);
+    if (other == 0) return false;
+    PeerLog(Level::ERROR, "[API::TRIGGER] Door '%s' of the user aircraft is served by jetway [%u]: jetway [%u] not docked",
+            request.door.c_str(), static_cast<unsigned>(other), static_cast<unsigned>(request.jetwayId));
+    api_wire::Area answer{};
+    api_wire::EncodeTriggerStatus(api_wire::StatusAnswer{request.jetwayId, api_wire::kTriggerNoSolution, api_wire::kVersion},
+                                  answer);
+    Sim().SendApiDataOut(answer);
+    SendTriggerStatusEvent(0);
+    return true;
+}
+
 void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
 {
     PeerLog(Level::DEBUG, "[API::TRIGGER] Received Trigger Client Data: ObjID [%d], DoorDesignator='%s', OwnFlag=%d, DoorDataOverrideFlag=%d, Mode=%d",
@@ -153,10 +170,12 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
             PeerLog(Level::ERROR, "[API::TRIGGER] Internal Jetway Instance not found! -> 'NULL'");
             return;
         }
-        if (jetway->IsMoving() || !control) return;
-        handler.ClearPendingDoors();
+        if (jetway->IsMoving() || !control || DoorTaken(*jetway, request)) return;
+        FSProcess::DropWaitingJobs();
+        const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(*object, request.door);
         control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiRegistry,
                                       request.overrideDoor, doorData, testOnly);
+        FSProcess::SettleDoorsAfterOperation(*object, request.door, before);
         return;
     }
 
@@ -170,9 +189,13 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
     // automatic docking, the menu): a second job would be started on a jetway in motion.
     const Jetway* jetway = CurrentJetway(*object);
     if (handler.IsActive(request.jetwayId) || (jetway && jetway->IsMoving()) || !control) return;
-    handler.ClearPendingDoors();
+    if (jetway && DoorTaken(*jetway, request)) return;
+    FSProcess::DropWaitingJobs();
+    // The door the client names need not be the one the jetway serves: an undocking frees the jetway's own.
+    const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(*object, request.door);
     control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiActive, request.overrideDoor,
                                   doorData, testOnly);
+    FSProcess::SettleDoorsAfterOperation(*object, request.door, before);
 }
 
 // ---- JetwayInform ----
@@ -275,7 +298,8 @@ uint32_t RegisterExternalJetway(JetwayHandler& handler, const api_wire::JetwayIn
 }
 
 // A client withdraws a jetway it registered. The program's own jetways and their jobs are no client's
-// to end: any other id touches nothing.
+// to end: any other id touches nothing. Of the user aircraft's doors only those the jetway served are
+// freed.
 uint32_t RemoveExternalJetway(JetwayHandler& handler, uint32_t id)
 {
     SimObject* object = id != 0 ? handler.FindJetway(id) : nullptr;
@@ -286,7 +310,7 @@ uint32_t RemoveExternalJetway(JetwayHandler& handler, uint32_t id)
     }
     if (Jetway* jetway = CurrentJetway(*object)) {
         jetway->StopSound();
-        if (UserAircraft* user = program::User()) user->ResetExitStates();
+        if (UserAircraft* user = program::User()) user->ReleaseJetway(static_cast<int32_t>(id));
         AbortIfMoving(*jetway, id);
         if (ReleaseOccupantDoor(*object, id)) DropFromAiJobs(id);
     }
@@ -505,6 +529,19 @@ void DropUnreachableJetway(uint32_t id)
     else
         PeerLog(Level::INFO, "Not able to reach external SimObject '%s'. Removed from map (no linked SimObjects found)",
                        title.c_str());
+}
+
+void DropTakenRegistration(uint32_t id)
+{
+    JetwayHandler* handler = Parts().jetwayHandler.get();
+    SimObject* object = handler && id != 0 ? handler->FindJetway(id) : nullptr;
+    if (!object) return;
+    PeerLog(Level::WARN, "[API::INFORM] Jetway [%u] that a client registered is now the id of an object of the "
+            "program's: the registration is dropped", static_cast<unsigned>(id));
+    // The id names the program's object from now on: nothing is sent under it for the client's jetway.
+    if (Jetway* jetway = CurrentJetway(*object)) jetway->StopSound();
+    if (ReleaseOccupantDoor(*object, id)) DropFromAiJobs(id);
+    FinishJob(*handler, id);
 }
 
 }  // namespace FSProcess

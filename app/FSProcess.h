@@ -171,8 +171,24 @@ bool OperateJetwayForUser(SimObject& jetway, const std::string& door, bool queue
 void On4SecEvent();
 void OnUserAircraftStateChange();
 bool SelectUserAircraftStand(UserAircraft& user, bool showMessage);
+// Dock, or undock, the selected stand's jetways at the user aircraft's doors. A jetway already where it is
+// asked to go, or one that moves, is left as it is, its door with it; true when a job was started.
 bool DockUserJetways(int32_t origin);
 bool UndockUserJetways(int32_t origin);
+// Empties the queue of jetway jobs. A queued job that has not started gives the user aircraft's door back
+// as it was: a docking frees the door it took, an undocking serves its door again.
+void DropWaitingJobs();
+// One jetway operated for the user aircraft at a door by a client's trigger:
+// what was there before, noted first, and the doors settled after. A jetway that was docked and now moves
+// undocks from every door it served, and the named door, when another jetway served it, keeps that one.
+struct DoorsBeforeOperation {
+    bool docked = false;
+    int32_t doorJetway = -1;
+};
+DoorsBeforeOperation NoteDoorsBeforeOperation(SimObject& jetway, const std::string& door);
+void SettleDoorsAfterOperation(SimObject& jetway, const std::string& door, const DoorsBeforeOperation& before);
+// The id of another jetway, docked, that serves the user aircraft's door; 0 when none does.
+uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId);
 // The AI detection toggle; true while jetway jobs run (the toggle waits for them).
 bool ToggleAiTrafficDetection();
 // Whether the jetway was given a door of the AI aircraft.
@@ -207,5 +223,8 @@ void OnApiMassQuery(const uint8_t* record, size_t size);
 void OnApiStandInformLite(const uint8_t* record, size_t size);
 // The probe of a registered jetway found no object: the jetway and the parts made for it are dropped.
 void DropUnreachableJetway(uint32_t id);
+// The simulator gave the id to an object the program created: a client's registration of that id names no
+// object of the client's any more and is dropped, with one WARN.
+void DropTakenRegistration(uint32_t id);
 
 }  // namespace FSProcess

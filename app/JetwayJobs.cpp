@@ -126,7 +126,12 @@ void ReportInternalJob(SimObject* object, JetwayData& received, bool aborted, bo
     const JetwayHandler* handler = Parts().jetwayHandler.get();
     if (handler && !handler->HasQueued() && !aiJob && standOps.GetAutoDockState() == 2)
         standOps.SetAutoDockState(0);
-    if (!aiJob) return;
+    if (!aiJob) {
+        // A job that ended undocked (an undocking, or a docking stopped on its way) serves no door.
+        if (UserAircraft* user = User(); user && !jetway->IsDocked())
+            user->ReleaseJetway(static_cast<int32_t>(object->GetObjectId()));
+        return;
+    }
     if (!jetway->IsDocked()) {
         if (jetway->IsMoving()) LoopLog().warn("[JETWAY CONTROL SYSTEM:AI] Danger! Mismatch in Object IDs due to client data invalidation!!!");
         ReleaseAiStand(*object,
@@ -170,6 +175,15 @@ void SayNoStandFound(const UserAircraft& user)
                    kUserTag, JetwayHandler::kNearRadius, 360.0 - JetwayHandler::kSectorToDeg,
                    360.0 - JetwayHandler::kSectorFromDeg, JetwayHandler::kSectorFromDeg, JetwayHandler::kSectorToDeg,
                    360.0 - JetwayHandler::kFacingFromDeg);
+}
+
+// Whether the door is served by a jetway that is docked now.
+bool DoorHasDockedJetway(const UserAircraft& user, const std::string& door)
+{
+    const int32_t id = user.GetExit(door).GetJetwayId();
+    SimObject* object = id > 0 ? FindJetwayObject(static_cast<uint32_t>(id)) : nullptr;
+    const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+    return jetway && jetway->IsDocked() && !jetway->IsMoving();
 }
 
 }  // namespace
@@ -274,7 +288,7 @@ bool DockUserJetways(int32_t origin)
     JetwayHandler* handler = parts.jetwayHandler.get();
     if (!user || !handler) return false;
     program::StandOpsMenu().SetAutoDockState(2);
-    handler->ClearPendingDoors();
+    DropWaitingJobs();
     const StandData stand = program::StandMenu().GetSelectedStand();
     uint32_t alternative = 0;
     const std::map<uint32_t, std::string> pairs = handler->MatchDoorsToStandJetways(stand, *user, &alternative);
@@ -304,6 +318,8 @@ bool DockUserJetways(int32_t origin)
                                        door, 0);
             break;
         }
+        // Docked already, or the door served by another docked jetway: operated, it would undock.
+        if (jetway->IsDocked() || DoorHasDockedJetway(*user, door)) continue;
         const bool solved = operate(*object, door);
         const bool useAlternative =
             single && alternative != 0 && handler->StandJetwaysCross(stand, *parts.activeObjects);
@@ -331,26 +347,78 @@ bool UndockUserJetways(int32_t origin)
     JetwayHandler* handler = Parts().jetwayHandler.get();
     if (!user || !handler) return false;
     program::StandOpsMenu().SetAutoDockState(2);
-    handler->ClearPendingDoors();
+    DropWaitingJobs();
+    const ExitMap before = user->GetExits();
     const std::vector<uint32_t> ids = handler->ListDoorJetways(program::StandMenu().GetSelectedStand(), *user);
-    bool allFound = !ids.empty();
+    std::vector<std::string> released;
     for (uint32_t id : ids) {
-        if (!FindActiveObject(id)) {
-            allFound = false;
-            break;
+        // A jetway that moves has its job already, and one not docked has nothing to undock (operated, it
+        // would dock): either keeps its door as it is.
+        SimObject* object = FindActiveObject(id);
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        if (!jetway || object->IsRecreatePending() || jetway->IsMoving() || !jetway->IsDocked()) continue;
+        for (const auto& [door, exit] : before) {
+            if (exit.GetJetwayId() != static_cast<int32_t>(id)) continue;
+            handler->NoteJobDoor(id, door);
+            released.push_back(door);
         }
-        for (const auto& [door, exit] : user->GetExits())
-            if (exit.GetJetwayId() == static_cast<int32_t>(id)) handler->NoteJobDoor(id, door);
         handler->AddPendingDoor(id);
     }
-    // An undocking that starts nothing leaves nothing queued and no automatic docking running.
-    if (allFound) {
-        user->ResetExitStates();
-        if (TriggerJetway(origin)) return true;
+    // Only the doors of the undockings started here are freed; an undocking that starts nothing frees none,
+    // leaves nothing queued and no automatic docking running.
+    if (!released.empty() && TriggerJetway(origin)) {
+        for (const std::string& door : released) user->AssignJetwayToExit(door, -1);
+        return true;
     }
     handler->ClearPendingDoors();
     program::StandOpsMenu().SetAutoDockState(StandFacilitiesTextMenu::kAutoDockIdle);
     return false;
+}
+
+void DropWaitingJobs()
+{
+    JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler) return;
+    UserAircraft* user = User();
+    const std::vector<uint32_t> pending = handler->GetPendingDoors();
+    handler->ClearPendingDoors();
+    if (!user) return;
+    for (uint32_t id : pending) {
+        // The first job of the queue runs already: its door is the one it moves to or from.
+        if (handler->IsRegistered(id)) continue;
+        SimObject* object = FindJetwayObject(id);
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        if (!jetway) continue;
+        const std::string door = handler->JobDoor(id);
+        if (!jetway->IsDocked()) user->ReleaseJetway(static_cast<int32_t>(id));
+        else if (!door.empty() && user->GetExit(door).GetJetwayId() == -1)
+            user->AssignJetwayToExit(door, static_cast<int32_t>(id));
+    }
+}
+
+uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId)
+{
+    const UserAircraft* user = User();
+    if (!user || !DoorHasDockedJetway(*user, door)) return 0;
+    const int32_t id = user->GetExit(door).GetJetwayId();
+    return id == static_cast<int32_t>(jetwayId) ? 0 : static_cast<uint32_t>(id);
+}
+
+DoorsBeforeOperation NoteDoorsBeforeOperation(SimObject& jetway, const std::string& door)
+{
+    const Jetway* now = CurrentJetway(jetway);
+    const UserAircraft* user = User();
+    return {now && now->IsDocked(), user ? user->GetExit(door).GetJetwayId() : -1};
+}
+
+void SettleDoorsAfterOperation(SimObject& jetway, const std::string& door, const DoorsBeforeOperation& before)
+{
+    const Jetway* now = CurrentJetway(jetway);
+    UserAircraft* user = User();
+    if (!user || !now || !before.docked || !now->IsMoving()) return;
+    const int32_t id = static_cast<int32_t>(jetway.GetObjectId());
+    user->ReleaseJetway(id);
+    if (before.doorJetway != id && before.doorJetway != -1) user->AssignJetwayToExit(door, before.doorJetway);
 }
 
 void OnJetwayDone(DWORD data)

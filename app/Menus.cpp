@@ -297,7 +297,7 @@ SimObject* JetwayOfPage(const JetwayTextMenu& page)
 
 bool OperateForUser(SimObject& jetway, const std::string& door)
 {
-    if (Parts().jetwayHandler) Parts().jetwayHandler->ClearPendingDoors();
+    FSProcess::DropWaitingJobs();
     return FSProcess::OperateJetwayForUser(jetway, door, false);
 }
 

@@ -537,6 +537,8 @@ void WriteDensityAltitude(SimObject* object, const EnviroDataProbe& probe)
 
 void OnAssignedObjectId(DWORD requestId, DWORD objectId)
 {
+    // The simulator gives each id to one object: from now on it is the program's.
+    DropTakenRegistration(objectId);
     InjectionQueue* queue = Parts().injectionQueue.get();
     uint32_t request = requestId & InjectionQueue::kRequestIdMask;
     if (queue && !queue->ReadTag(requestId, request)) {

@@ -181,7 +181,16 @@ void DeselectStand(bool showMessage)
     SwitchActiveVdgsOff("VDGS De-Activation due to Deselection of Stand");
     StandTextMenu& menu = program::StandMenu();
     ResetStandJetways(false, menu.GetSelectedStand());
-    if (user) user->ResetExitStates();
+    // The jetways put back at rest let their doors go; one still moving keeps its door until its job ends,
+    // and one that stays docked (it kept the model that moves) keeps it too.
+    if (user) {
+        for (const auto& [door, exit] : user->GetExits()) {
+            const int32_t id = exit.GetJetwayId();
+            SimObject* object = id > 0 ? program::FindJetwayObject(static_cast<uint32_t>(id)) : nullptr;
+            const Jetway* jetway = object ? program::CurrentJetway(*object) : nullptr;
+            if (!jetway || (!jetway->IsMoving() && !jetway->IsDocked())) user->AssignJetwayToExit(door, -1);
+        }
+    }
     menu.Reset();
     menu.SetMode(StandTextMenu::kModeCategory);
     if (showMessage) Sim().PrintMessageFor("[VELK] Stand deselected!", kDeselectionMessageSeconds);
@@ -213,7 +222,6 @@ void ResetStandJetways(bool activate, const StandData& stand)
         Jetway& jetway = *object->GetCurrentModel()->GetJetway();
         if (jetway.IsMoving()) {
             if (Jetway* sound = SoundJetway(*object)) sound->StopSound();
-            if (UserAircraft* user = User()) user->ResetExitStates();
             Sim().TransmitEventWithData(EventJetwayAbort, id);
             continue;
         }

@@ -1,0 +1,685 @@
+// The user aircraft's doors and the jetways of its stand agree: at rest, each of the stand's jetways that is
+// docked serves its door in the aircraft's exits, and every served exit is a docked jetway. Checked after
+// every step of sequences that clients and the pilot play at B22 (clients withdrawing jetways, registering
+// ids the simulator has not given out yet, the beacon switched during a docking, the stand operations
+// page's items chosen twice), and over a seeded mix of such actions.
+#include "tests/app/ProgramHarness.h"
+
+#include "aircraft/UserAircraft.h"
+#include "app/HandlerSupport.h"
+#include "examples/api_client/ApiClient.h"
+#include "guidance/JetwayTextMenu.h"
+#include "guidance/StandFacilitiesTextMenu.h"
+#include "guidance/StandTextMenu.h"
+#include "guidance/TriggerObjectTextMenu.h"
+#include "guidance/VarDrivenAnimationSubMenu.h"
+#include "jetway/JetwayHandler.h"
+#include "link/ApiCodec.h"
+#include "objects/Jetway.h"
+#include "objects/SimObject.h"
+#include "objects/StandData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace programtest;
+using api_client::Answer;
+using program::CurrentJetway;
+
+namespace {
+
+// B22's two jetways (XVLK_PierB.xml) and the A320 standing at its stop.
+constexpr double kB22FrontLatitude = 48.10030;
+constexpr double kB22FrontLongitude = 11.50447;
+constexpr double kB22RearLatitude = 48.09975;
+constexpr double kB22RearLongitude = 11.50430;
+constexpr double kA320AltitudeFeet = kXvlkAltitudeFeet + 10.2;
+constexpr double kAtB22Latitude = kDisplayLatitude - (42.0 + kA320NoseWheel) / kMetresPerDegreeLatitude;
+constexpr const char* kJetwayTitle = "Quorvath_VELK_JetwayH";
+constexpr const char* kVelkMenu = "VELK 1.7.1";
+// Long enough for a check of the aircraft's state (every 4 s) to come.
+constexpr uint64_t kStateCheckMs = 4500;
+
+std::string Settings(bool stateTriggered)
+{
+    return std::string("[General]\nPrimaryHotkeyDisable=false\nSecondaryTextMenuHotkey=Ctrl+Shift+V\n"
+                       "[JetwaySystem]\nJetwaySoundEnable=false\nAircraftStateTriggeredAutoDockingEnable=") +
+           (stateTriggered ? "true" : "false") + "\n[AISystem]\nDetectionEnable=false\n";
+}
+
+// orvane over the sample machine with the A320 parked at B22 (brake set, beacon and engines off), and a
+// client connected beside it.
+class UserExits : public ::testing::Test {
+protected:
+    UserExits()
+    {
+        program::StandMenu() = StandTextMenu();
+        program::TriggerMenu() = TriggerObjectTextMenu();
+        program::StandOpsMenu() = StandFacilitiesTextMenu();
+        program::JetwayMenu() = JetwayTextMenu();
+        program::AnimationMenu() = VarDrivenAnimationSubMenu();
+    }
+    ~UserExits() override
+    {
+        client_.reset();
+        if (clientHandle_) SimConnect_Close(clientHandle_);
+    }
+
+    void StartAtB22(bool stateTriggered)
+    {
+        program_.AddFile(kSettingsFile, Settings(stateTriggered));
+        program_.Sim().SetGroundElevation(kXvlkAltitudeFeet);
+        program_.Start();
+        program_.ConnectJetwayParts();
+        program_.AnswerJetwayJobs();
+        simulator::Simulator& sim = program_.Sim();
+        sim.SetNumber(0, "SIM ON GROUND", "Bool", 1);
+        sim.SetNumber(0, "NUMBER OF ENGINES", "Number", 2);
+        sim.SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+        sim.SetNumber(0, "LIGHT BEACON", "Number", 0);
+        program_.PlaceUser(kAtB22Latitude, kB22Longitude, kA320AltitudeFeet, 0.0);
+        program_.Run(3000);
+        program_.LoadUserAircraft(kA320);
+        program_.Run(3000);
+        // The pilot opens the main menu once: it finds the airports near the aircraft.
+        ASSERT_TRUE(program_.Sim().PressKey("Ctrl+Shift+V"));
+        program_.Run(kStateCheckMs);
+        ASSERT_EQ(SimConnect_Open(&clientHandle_, "Test API client", nullptr, 0, nullptr, 0), S_OK);
+        client_ = std::make_unique<api_client::ApiClient>(clientHandle_);
+        ASSERT_TRUE(client_->Register());
+        Serve();
+        ASSERT_TRUE(client_->Registered());
+    }
+
+    // Lets the program run, then hands the client what waits on its connection; its answers.
+    std::vector<Answer> Serve(uint64_t ms = 200)
+    {
+        program_.Run(ms);
+        for (const coretest::Message& message : coretest::Drain(clientHandle_)) {
+            const auto* recv = reinterpret_cast<const SIMCONNECT_RECV*>(message.data());
+            if (recv->dwID == SIMCONNECT_RECV_ID_ASSIGNED_OBJECT_ID)
+                createdId_ = coretest::As<SIMCONNECT_RECV_ASSIGNED_OBJECT_ID>(message).dwObjectID;
+            client_->HandleMessage(recv, static_cast<DWORD>(message.size()));
+        }
+        std::vector<Answer> answers;
+        Answer answer;
+        while (client_->TakeAnswer(answer)) answers.push_back(answer);
+        std::string error;
+        while (client_->TakeError(error)) ADD_FAILURE() << error;
+        return answers;
+    }
+
+    // ---- What clients do ----
+    uint32_t Inform(uint32_t mode, uint32_t id)
+    {
+        api_wire::JetwayInformRequest request;
+        request.mode = mode;
+        request.jetwayId = id;
+        return Inform(request);
+    }
+    uint32_t Inform(const api_wire::JetwayInformRequest& request, uint64_t ms = 200)
+    {
+        EXPECT_TRUE(client_->JetwayInform(request));
+        for (const Answer& a : Serve(ms))
+            if (a.kind == Answer::Kind::InformStatus) return a.status.status;
+        return 0xFFFFFFFFu;
+    }
+    api_wire::JetwayInformRequest Registration(uint32_t id) const
+    {
+        api_wire::JetwayInformRequest request;
+        request.mode = api_wire::kInformRegister;
+        request.jetwayId = id;
+        request.latitude = kB22FrontLatitude;
+        request.longitude = kB22FrontLongitude;
+        request.altitudeFeet = kXvlkAltitudeFeet;
+        request.heading = 340.0;
+        request.stand = {"KJFK", "gate a", 12};
+        request.multiIndex = 1;
+        request.simTitle = kJetwayTitle;
+        return request;
+    }
+    std::vector<Answer> Trigger(uint32_t id, const std::string& door)
+    {
+        api_wire::JetwayTriggerRequest request;
+        request.mode = 0;
+        request.jetwayId = id;
+        request.door = door;
+        EXPECT_TRUE(client_->JetwayTrigger(request));
+        return Serve(1000);
+    }
+    void ClientSelects(bool select)
+    {
+        EXPECT_TRUE(client_->StandInform(
+            {select ? api_wire::kStandSelect : api_wire::kStandDeselect, {"XVLK", "GATE_B", 22}}));
+        Serve(1000);
+    }
+    // The client places a jetway model of its own; the simulator's id of it.
+    DWORD CreateClientJetway()
+    {
+        createdId_ = 0;
+        SIMCONNECT_DATA_INITPOSITION at{kB22FrontLatitude, kB22FrontLongitude, kXvlkAltitudeFeet, 0.0, 0.0, 340.0, 1, 0};
+        EXPECT_EQ(SimConnect_AICreateSimulatedObject(clientHandle_, kJetwayTitle, at, 7001), S_OK);
+        Serve();
+        EXPECT_NE(createdId_, 0u);
+        return createdId_;
+    }
+
+    // ---- What the pilot does ----
+    // The stand search of the parked aircraft, as the main menu's build and the state check run it.
+    void PilotSelectsB22()
+    {
+        ASSERT_TRUE(FSProcess::SelectUserAircraftStand(*program::User(), false));
+        program_.Run(1000);
+    }
+    void Beacon(bool on)
+    {
+        program_.Sim().SetNumber(0, "LIGHT BEACON", "Number", on ? 1 : 0);
+        program_.Run(kStateCheckMs);
+    }
+    // The stand operations page's "Auto-Dock Jetways" and "Auto-Undock Jetways": what their items run.
+    bool AutoDock() { return FSProcess::DockUserJetways(jetway_control::kSourceMenu); }
+    bool AutoUndock() { return FSProcess::UndockUserJetways(jetway_control::kSourceMenu); }
+    void ReloadAll()
+    {
+        ASSERT_TRUE(program_.Sim().ChooseAddonMenuItem(kVelkMenu, "Reload All!"));
+        program_.Run(5000);
+    }
+
+    // ---- B22 ----
+    DWORD PlacedJetwayAt(double latitude, double longitude)
+    {
+        for (const simulator::ObjectInfo& info : program_.Sim().Objects()) {
+            if (info.createdBy != "Orvane VELK" || info.title.find("Jetway") == std::string::npos) continue;
+            const auto lat = program_.Sim().Number(info.id, "PLANE LATITUDE", "degrees");
+            const auto lon = program_.Sim().Number(info.id, "PLANE LONGITUDE", "degrees");
+            if (lat && lon && std::fabs(*lat - latitude) < 1e-6 && std::fabs(*lon - longitude) < 1e-6) return info.id;
+        }
+        return 0;
+    }
+    DWORD Front() { return PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude); }
+    DWORD Rear() { return PlacedJetwayAt(kB22RearLatitude, kB22RearLongitude); }
+    const Jetway* JetwayOf(uint32_t id)
+    {
+        SimObject* object = program::FindActiveObject(id);
+        return object ? CurrentJetway(*object) : nullptr;
+    }
+    bool Docked(uint32_t id)
+    {
+        const Jetway* jetway = JetwayOf(id);
+        return jetway && jetway->IsDocked();
+    }
+    size_t ServedExits() const
+    {
+        size_t served = 0;
+        for (const auto& [door, exit] : program::User()->GetExits()) served += exit.GetJetwayId() != -1;
+        return served;
+    }
+
+    // Lets held jobs go and the program run until no job runs or waits.
+    void ComeToRest()
+    {
+        program_.HoldJetwayJobs(false);
+        JetwayHandler& handler = *program::Parts().jetwayHandler;
+        for (int i = 0; i < 20 && (!handler.IsEmpty() || handler.GetPendingDoorCount() != 0); ++i) Serve(500);
+        Serve(500);
+    }
+
+    // The rule, at rest: "" when it holds, else what breaks it.
+    std::string RuleBroken()
+    {
+        JetwayHandler& handler = *program::Parts().jetwayHandler;
+        const UserAircraft& user = *program::User();
+        std::string broken;
+        if (!handler.IsEmpty() || handler.GetPendingDoorCount() != 0 || !program_.HeldJobs().empty())
+            broken += " not at rest (jobs " + std::to_string(handler.GetJobCount()) + ", waiting " +
+                      std::to_string(handler.GetPendingDoorCount()) + ");";
+        const StandData stand = program::StandMenu().GetSelectedStand();
+        if (program::StandMenu().IsStandSelected()) {
+            for (SimObject* object : handler.GetStandJetways(stand.GetAirportIcao(), stand.GetGateName(),
+                                                             static_cast<uint32_t>(stand.GetParkingNumber()), true)) {
+                const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+                if (!jetway) continue;
+                const int32_t id = static_cast<int32_t>(object->GetObjectId());
+                if (jetway->IsMoving()) broken += " jetway " + std::to_string(id) + " moving;";
+                if (jetway->IsDocked() && user.GetExitNameOfJetway(id).empty())
+                    broken += " jetway " + std::to_string(id) + " docked at no door;";
+            }
+        }
+        for (const auto& [door, exit] : user.GetExits()) {
+            if (exit.GetJetwayId() == -1) continue;
+            SimObject* object = exit.GetJetwayId() > 0 ? program::FindJetwayObject(exit.GetJetwayId()) : nullptr;
+            const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+            if (!jetway || !jetway->IsDocked() || jetway->IsMoving())
+                broken += " door " + door + " served by " + std::to_string(exit.GetJetwayId()) + ", not docked;";
+        }
+        return broken;
+    }
+    // A step ends at rest, where the rule holds.
+    void ExpectRuleAtRest(const std::string& step)
+    {
+        ComeToRest();
+        const std::string broken = RuleBroken();
+        EXPECT_EQ(broken, "") << "after " << step;
+    }
+
+    ProgramHarness program_;
+    HANDLE clientHandle_ = nullptr;
+    std::unique_ptr<api_client::ApiClient> client_;
+    DWORD createdId_ = 0;
+};
+
+// ---- Sequences ----
+
+class UserExitsSequence;
+struct Sequence {
+    const char* name;
+    bool stateTriggered;
+    std::function<void(UserExitsSequence&)> play;
+};
+void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }
+
+class UserExitsSequence : public UserExits, public ::testing::WithParamInterface<Sequence> {
+public:
+    using UserExits::AutoDock;
+    using UserExits::AutoUndock;
+    using UserExits::Beacon;
+    using UserExits::ClientSelects;
+    using UserExits::ComeToRest;
+    using UserExits::CreateClientJetway;
+    using UserExits::Docked;
+    using UserExits::ExpectRuleAtRest;
+    using UserExits::Front;
+    using UserExits::Inform;
+    using UserExits::PilotSelectsB22;
+    using UserExits::Rear;
+    using UserExits::Registration;
+    using UserExits::Serve;
+    using UserExits::ServedExits;
+    using UserExits::Trigger;
+    ProgramHarness& Program() { return program_; }
+};
+
+TEST_P(UserExitsSequence, KeepsTheDoorsAndTheJetwaysInAgreement)
+{
+    StartAtB22(GetParam().stateTriggered);
+    ExpectRuleAtRest("the start");
+    GetParam().play(*this);
+    ExpectRuleAtRest("the end");
+}
+
+// A client withdraws its own jetway while B22's jetways serve the aircraft: they keep their doors, and the
+// menu's undock undocks both.
+void ClientRemovesItsJetwayThenMenuUndocks(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    ASSERT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    ASSERT_EQ(t.ServedExits(), 2u);
+
+    EXPECT_EQ(t.Inform(api_wire::kInformRemove, own), api_wire::kInformRemoved);
+    t.ExpectRuleAtRest("the client's remove");
+    EXPECT_EQ(t.ServedExits(), 2u);
+
+    EXPECT_TRUE(t.AutoUndock());
+    t.ExpectRuleAtRest("Auto-Undock");
+    EXPECT_FALSE(t.Docked(t.Front()));
+    EXPECT_FALSE(t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 0u);
+}
+
+// A client registers the ids the simulator gives out next; B22 is deselected and selected again, and its
+// jetways are created anew under two of those ids. Their registrations end there (one WARN each), so the
+// client's remove of one of them while it docks ends nothing of the program's: both jobs are answered,
+// nothing is left waiting, and a good client's trigger is answered.
+void PreRegisteredIdsReselectionAndRemoveWhileDocking(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.ClientSelects(true);
+    const DWORD own = t.CreateClientJetway();
+    int registered = 0;
+    for (uint32_t id = own + 1; id <= own + 200; ++id)
+        registered += t.Inform(t.Registration(id), 50) == api_wire::kInformRegistered;
+    ASSERT_EQ(registered, 200);
+    program.Log().Clear();
+    t.ClientSelects(false);
+    t.ClientSelects(true);
+    t.ExpectRuleAtRest("the reselection");
+    const DWORD front = t.Front();
+    const DWORD rear = t.Rear();
+    ASSERT_GT(front, own);
+    ASSERT_LE(front, own + 200);
+    for (DWORD id : {front, rear}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(program::Parts().jetwayHandler->FindJetway(id), nullptr) << "registration dropped";
+        EXPECT_EQ(program.Log().Count("WARN VELK.FSLOOP : [API::INFORM] Jetway [" + std::to_string(id) +
+                                      "] that a client registered is now the id of an object of the program's: "
+                                      "the registration is dropped"),
+                  1)
+            << ::testing::PrintToString(program.Log().Lines());
+    }
+
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    const uint32_t first = program.HeldJobs()[0] / 10;
+    EXPECT_EQ(t.Inform(api_wire::kInformRemove, first), api_wire::kInformRemoved);
+    t.ExpectRuleAtRest("the remove while docking");
+    EXPECT_EQ(program.AnsweredJobs(), (std::vector<std::pair<uint32_t, bool>>{{first, true},
+                                                                               {first == front ? rear : front, true}}));
+    EXPECT_FALSE(program.Log().Has("with no job waiting, dropped")) << ::testing::PrintToString(program.Log().Lines());
+    EXPECT_EQ(t.ServedExits(), 2u);
+
+    // A good client undocks the front jetway and docks it again: each job answered.
+    for (const uint32_t status : {api_wire::kTriggerUndocked, api_wire::kTriggerDocked}) {
+        const std::vector<Answer> answers = t.Trigger(front, "1L");
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_EQ(answers[1].status.jetwayId, front);
+        EXPECT_EQ(answers[1].status.status, status);
+        t.ExpectRuleAtRest("the good client's trigger");
+    }
+}
+
+// The parked aircraft's jetways dock at the first check of its state. The beacon comes on and undocks
+// them; it goes off, and the next check docks them again; it comes on while they dock, goes off, and comes
+// on to leave: the jetways end undocked, no door served.
+void BeaconOnWhileDockingOffThenOnToLeave(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    ASSERT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear())) << "docked at the first check";
+    t.Beacon(true);
+    t.ExpectRuleAtRest("beacon on");
+    ASSERT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+
+    program.HoldJetwayJobs(true);
+    t.Beacon(false);
+    ASSERT_EQ(program.HeldJobs().size(), 1u) << "the state check docks again";
+    t.Beacon(true);
+    t.Beacon(false);
+    t.ExpectRuleAtRest("beacon on and off while docking");
+    t.Beacon(true);
+    t.ExpectRuleAtRest("beacon on to leave");
+    EXPECT_FALSE(t.Docked(t.Front()));
+    EXPECT_FALSE(t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 0u);
+}
+
+// "Auto-Dock Jetways" twice, then "Auto-Undock Jetways" twice: the second of each starts nothing, and the
+// jetways end where the item says.
+void AutoDockTwiceAutoUndockTwice(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    for (const bool dock : {true, false}) {
+        for (int time = 0; time < 2; ++time) {
+            SCOPED_TRACE(std::string(dock ? "Auto-Dock " : "Auto-Undock ") + std::to_string(time + 1));
+            const size_t answered = t.Program().AnsweredJobs().size();
+            EXPECT_EQ(dock ? t.AutoDock() : t.AutoUndock(), time == 0);
+            t.ExpectRuleAtRest(dock ? "Auto-Dock" : "Auto-Undock");
+            EXPECT_EQ(t.Program().AnsweredJobs().size(), answered + (time == 0 ? 2u : 0u));
+            EXPECT_EQ(t.Docked(t.Front()), dock);
+            EXPECT_EQ(t.Docked(t.Rear()), dock);
+            EXPECT_EQ(t.ServedExits(), dock ? 2u : 0u);
+        }
+    }
+}
+
+// A client undocks B22's front jetway naming the rear one's door, then asks it to dock there while the rear
+// jetway serves that door: the undocking frees only the front jetway's door, the docking is refused and
+// answered so, and the front jetway docks to its own door after.
+void ClientTriggersWithTheOtherJetwaysDoor(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    const DWORD front = t.Front();
+    std::vector<Answer> answers = t.Trigger(front, "2L");
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerUndocked);
+    t.ExpectRuleAtRest("the undocking named with door 2L");
+    EXPECT_EQ(t.ServedExits(), 1u);
+
+    answers = t.Trigger(front, "2L");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.jetwayId, front);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+    t.ExpectRuleAtRest("the docking to door 2L");
+    EXPECT_FALSE(t.Docked(front));
+    EXPECT_TRUE(t.Program().Log().Has("ERROR VELK.FSLOOP : [API::TRIGGER] Door '2L' of the user aircraft is served by jetway [" +
+                                      std::to_string(t.Rear()) + "]: jetway [" + std::to_string(front) + "] not docked"));
+
+    answers = t.Trigger(front, "1L");
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
+// The pilot deselects B22 while its jetways dock (the rear one moving, the front one waiting) and selects
+// it again: the jetway that docked keeps its door, the one whose job was dropped stands at rest, and the
+// page's undock undocks the docked one.
+void DeselectedWhileDockingThenSelectedAgain(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    const uint32_t moving = program.HeldJobs()[0] / 10;
+    FSProcess::DeselectStand(true);
+    t.ExpectRuleAtRest("the deselection");
+    EXPECT_TRUE(t.Docked(moving));
+    EXPECT_EQ(t.ServedExits(), 1u);
+    t.PilotSelectsB22();
+    t.ExpectRuleAtRest("the selection");
+    EXPECT_TRUE(t.Docked(moving));
+    EXPECT_TRUE(t.AutoUndock());
+    t.ExpectRuleAtRest("Auto-Undock");
+    EXPECT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 0u);
+}
+
+// B22's docked jetways go back to their static models when the stand is deselected, and come back at rest
+// when it is selected again: undocked, no door served, and the page's docking docks both.
+void DockedStandDeselectedAndSelectedAgain(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    FSProcess::DeselectStand(true);
+    t.ExpectRuleAtRest("the deselection");
+    EXPECT_EQ(t.ServedExits(), 0u);
+    t.PilotSelectsB22();
+    t.ExpectRuleAtRest("the selection");
+    EXPECT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+    const size_t answered = t.Program().AnsweredJobs().size();
+    EXPECT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock again");
+    EXPECT_EQ(t.Program().AnsweredJobs().size(), answered + 2);
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    B22, UserExitsSequence,
+    ::testing::Values(
+        Sequence{"ClientRemovesItsJetwayThenMenuUndocks", false, ClientRemovesItsJetwayThenMenuUndocks},
+        Sequence{"PreRegisteredIdsReselectionAndRemoveWhileDocking", false,
+                 PreRegisteredIdsReselectionAndRemoveWhileDocking},
+        Sequence{"BeaconOnWhileDockingOffThenOnToLeave", true, BeaconOnWhileDockingOffThenOnToLeave},
+        Sequence{"AutoDockTwiceAutoUndockTwice", false, AutoDockTwiceAutoUndockTwice},
+        Sequence{"ClientTriggersWithTheOtherJetwaysDoor", false, ClientTriggersWithTheOtherJetwaysDoor},
+        Sequence{"DeselectedWhileDockingThenSelectedAgain", false, DeselectedWhileDockingThenSelectedAgain},
+        Sequence{"DockedStandDeselectedAndSelectedAgain", false, DockedStandDeselectedAndSelectedAgain}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
+// they say. "Auto-Undock" docks no jetway that a door names while it stands undocked, and "Auto-Dock"
+// docks no jetway to a door that another docked jetway serves.
+TEST_F(UserExits, TheStandPagesItemsNeverDoTheOppositeOfTheirWord)
+{
+    StartAtB22(false);
+    PilotSelectsB22();
+    const DWORD front = Front();
+    const DWORD rear = Rear();
+    UserAircraft& user = *program::User();
+    ASSERT_TRUE(user.AssignJetwayToExit("1L", static_cast<int32_t>(front)));
+    const size_t answered = program_.AnsweredJobs().size();
+    EXPECT_FALSE(AutoUndock());
+    ComeToRest();
+    EXPECT_EQ(program_.AnsweredJobs().size(), answered);
+    EXPECT_FALSE(Docked(front));
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(front)) << "an undocking that starts nothing frees no door";
+
+    // The rear jetway docked, and by hand named at door 1L too: the front jetway is not docked to 1L.
+    user.ResetExitStates();
+    ASSERT_TRUE(AutoDock());
+    ComeToRest();
+    ASSERT_TRUE(Docked(rear));
+    ASSERT_EQ(Trigger(front, "1L").size(), 2u);
+    ComeToRest();
+    ASSERT_FALSE(Docked(front));
+    ASSERT_TRUE(user.AssignJetwayToExit("1L", static_cast<int32_t>(rear)));
+    EXPECT_FALSE(AutoDock());
+    ComeToRest();
+    EXPECT_FALSE(Docked(front));
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(rear));
+}
+
+// A docking stopped on its way (the stand deselected while the jetway moves, the module's report of the
+// aborted job) serves no door: the door that the moving jetway kept through the deselection is freed.
+TEST_F(UserExits, ADockingStoppedOnItsWayServesNoDoor)
+{
+    StartAtB22(false);
+    PilotSelectsB22();
+    program_.HoldJetwayJobs(true);
+    ASSERT_TRUE(AutoDock());
+    program_.Run(200);
+    ASSERT_EQ(program_.HeldJobs().size(), 1u);
+    const uint32_t moving = program_.HeldJobs()[0] / 10;
+    FSProcess::DeselectStand(true);
+    Serve(500);
+    ASSERT_NE(program::User()->GetExitNameOfJetway(static_cast<int32_t>(moving)), "") << "kept while it moves";
+
+    // The module's report of the stopped job, as it sends it after the abort.
+    const Jetway* jetway = JetwayOf(moving);
+    ASSERT_NE(jetway, nullptr);
+    JetwayData record = jetway->GetRecord();
+    record.Moving = false;
+    record.AbortRequested = true;
+    record.Docked = false;
+    program::Parts().jetwayHandler->PushAwaitingReport(moving);
+    const JetwayBytes bytes = EncodeJetwayData(record);
+    FSProcess::OnJetwayReport(bytes.data(), bytes.size());
+    EXPECT_FALSE(Docked(moving));
+    EXPECT_EQ(ServedExits(), 0u);
+}
+
+
+// ---- A seeded mix ----
+
+// Clients and the pilot act at random at B22, the aircraft's state checked every 4 s: registrations of
+// placed ids, of ids the simulator gives out later and of the client's own jetway, removes, triggers,
+// selections, the page's docking and undocking, the beacon, Reload All; now and then an action comes while
+// a job runs. After each step, at rest, the rule holds.
+class UserExitsMix : public UserExits, public ::testing::WithParamInterface<unsigned> {
+protected:
+    enum Action { RegisterPlaced, RegisterFuture, RegisterOwn, Remove, TriggerFront, TriggerRear, TriggerWrongDoor,
+                  ClientSelect, ClientDeselect, PilotSelect, MenuDeselect, Dock, Undock, BeaconOn, BeaconOff,
+                  Reload, kActions };
+    static constexpr const char* kNames[kActions] = {
+        "register placed", "register future", "register own", "remove", "trigger front", "trigger rear",
+        "trigger wrong door", "client select", "client deselect", "pilot select", "menu deselect", "dock",
+        "undock", "beacon on", "beacon off", "reload all"};
+
+    DWORD HighestId()
+    {
+        DWORD highest = 0;
+        for (const simulator::ObjectInfo& info : program_.Sim().Objects()) highest = std::max(highest, info.id);
+        return highest;
+    }
+
+    void Act(Action action, std::mt19937& random)
+    {
+        switch (action) {
+        case RegisterPlaced:
+            if (const DWORD id = random() % 2 ? Front() : Rear(); id != 0) Inform(Registration(id), 50);
+            break;
+        case RegisterFuture:
+            for (DWORD id = HighestId() + 1, last = id + random() % 8; id <= last; ++id)
+                if (Inform(Registration(id), 50) == api_wire::kInformRegistered) registered_.push_back(id);
+            break;
+        case RegisterOwn:
+            if (own_ == 0) own_ = CreateClientJetway();
+            if (Inform(Registration(own_)) == api_wire::kInformRegistered) registered_.push_back(own_);
+            break;
+        case Remove: {
+            std::vector<uint32_t> ids = registered_;
+            ids.push_back(Front());
+            ids.push_back(Rear());
+            Inform(api_wire::kInformRemove, ids[random() % ids.size()]);
+            break;
+        }
+        case TriggerFront: Trigger(Front(), "1L"); break;
+        case TriggerRear: Trigger(Rear(), "2L"); break;
+        case TriggerWrongDoor: Trigger(random() % 2 ? Front() : Rear(), random() % 2 ? "2L" : "1L"); break;
+        case ClientSelect: ClientSelects(true); break;
+        case ClientDeselect: ClientSelects(false); break;
+        case PilotSelect:
+            FSProcess::SelectUserAircraftStand(*program::User(), false);
+            Serve(1000);
+            break;
+        case MenuDeselect:
+            FSProcess::DeselectStand(true);
+            Serve(1000);
+            break;
+        case Dock: AutoDock(); Serve(); break;
+        case Undock: AutoUndock(); Serve(); break;
+        case BeaconOn: Beacon(true); break;
+        case BeaconOff: Beacon(false); break;
+        case Reload: ReloadAll(); break;
+        case kActions: break;
+        }
+    }
+
+    std::vector<uint32_t> registered_;
+    DWORD own_ = 0;
+};
+
+TEST_P(UserExitsMix, HoldsTheRuleAfterEveryStep)
+{
+    const unsigned seed = GetParam();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    StartAtB22(true);
+    ExpectRuleAtRest("the start");
+    std::string steps;
+    for (int step = 0; step < 30 && !HasFailure(); ++step) {
+        // Now and then the action comes while the jobs of the one before still run.
+        const bool whileMoving = random() % 4 == 0;
+        if (whileMoving) program_.HoldJetwayJobs(true);
+        const Action first = static_cast<Action>(random() % kActions);
+        Act(first, random);
+        steps += std::string(" | ") + kNames[first];
+        if (whileMoving) {
+            const Action second = static_cast<Action>(random() % kActions);
+            Act(second, random);
+            steps += std::string(" + ") + kNames[second] + " (while moving)";
+        }
+        ComeToRest();
+        const std::string broken = RuleBroken();
+        EXPECT_EQ(broken, "") << "seed " << seed << ", steps:" << steps;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, UserExitsMix, ::testing::Range(1u, 11u));
+
+}  // namespace
