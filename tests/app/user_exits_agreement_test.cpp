@@ -508,6 +508,39 @@ void DockedStandDeselectedAndSelectedAgain(UserExitsSequence& t)
     EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
 }
 
+// The stand is selected while the simulator is slow to create objects, and a client triggers the front
+// jetway with its id of before while its new object is on the way: nothing moves, the client is answered
+// "no solution", and the jetway docks under its new id.
+void ClientTriggersAJetwayBeingCreatedAnew(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    FSProcess::DeselectStand(true);
+    t.ExpectRuleAtRest("the deselection");
+    const DWORD before = t.Front();
+    program.Sim().SetCreationDelayFrames(20);
+    ASSERT_TRUE(FSProcess::SelectUserAircraftStand(*program::User(), false));
+    std::vector<Answer> answers = t.Trigger(before, "1L");
+    program.Sim().SetCreationDelayFrames(0);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.jetwayId, before);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+    t.ExpectRuleAtRest("the trigger while the jetway is created anew");
+    EXPECT_TRUE(program.Log().Has("[" + std::to_string(before) + "] cannot be moved yet: it is being created anew"))
+        << ::testing::PrintToString(program.Log().Lines());
+    EXPECT_EQ(t.ServedExits(), 0u);
+
+    // The old objects go once the new ones stand with their parts.
+    t.Serve(2000);
+    const DWORD front = t.Front();
+    ASSERT_NE(front, before);
+    answers = t.Trigger(front, "1L");
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    t.ExpectRuleAtRest("the trigger under the new id");
+    EXPECT_EQ(t.ServedExits(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -518,7 +551,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"AutoDockTwiceAutoUndockTwice", false, AutoDockTwiceAutoUndockTwice},
         Sequence{"ClientTriggersWithTheOtherJetwaysDoor", false, ClientTriggersWithTheOtherJetwaysDoor},
         Sequence{"DeselectedWhileDockingThenSelectedAgain", false, DeselectedWhileDockingThenSelectedAgain},
-        Sequence{"DockedStandDeselectedAndSelectedAgain", false, DockedStandDeselectedAndSelectedAgain}),
+        Sequence{"DockedStandDeselectedAndSelectedAgain", false, DockedStandDeselectedAndSelectedAgain},
+        Sequence{"ClientTriggersAJetwayBeingCreatedAnew", false, ClientTriggersAJetwayBeingCreatedAnew}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
