@@ -16,6 +16,7 @@
 #include "jetway/JetwayControl.h"
 #include "jetway/JetwayHandler.h"
 #include "jetway/LinkedSimObjectHandler.h"
+#include "jetway/core/JetwayCore.h"
 #include "objects/Jetway.h"
 #include "objects/SimObjectList.h"
 #include "scenery/SimObjectsFolderManager.h"
@@ -432,20 +433,25 @@ void EndOfScan(AIMonitor& monitor, bool& skipStaticSwitch)
 
 // ---- Docking decision ----------------------------------------------------------------------------------
 
-// The door's values into the jetway and the solver's answer for the door. heading: degrees. apiRequest:
-// an API client asked for the docking.
+// The solver's answer for the door; a solution, with the door's values, goes into the jetway. The solve
+// works on a copy: a door the solver cannot use leaves the record as the last job left it (a docked
+// jetway undocks along the path it docked on). apiRequest: an API client asked for the docking.
 bool SolveForDoor(SimObject& object, Jetway& jetway, AIObject& ai, const std::string& door, uint32_t& mask,
                   bool apiRequest = false)
 {
     LLAData position = ai.ComputeExitPositions(door, jetway.GetMouthOffset());
     const ExitData exit = ai.GetExit(door);
-    jetway.SetDoorLateralOffset(exit.y);
-    jetway.SetDockingValues(exit.GetDoorAngle(), exit.GetDoorHeight(), exit.GetVerticalOffset(), exit.GetDoorValue4(),
-                            exit.GetDoorValue5());
+    JetwayCore work(jetway);
+    work.SetDoorLateralOffset(exit.y);
+    work.SetDockingValues(exit.GetDoorAngle(), exit.GetDoorHeight(), exit.GetVerticalOffset(), exit.GetDoorValue4(),
+                          exit.GetDoorValue5());
     mask = 0;
     const IKSolver* solver = Parts().ikSolver.get();
-    return solver && solver->Solve(&object.GetPlacement(), &jetway, ai.GetPlacement().GetHeading(), position, false, mask,
-                                   apiRequest ? IKSolver::Asker::ApiClient : IKSolver::Asker::Program);
+    const bool solved = solver && solver->Solve(&object.GetPlacement(), &work, ai.GetPlacement().GetHeading(), position,
+                                                false, mask,
+                                                apiRequest ? IKSolver::Asker::ApiClient : IKSolver::Asker::Program);
+    if (solved) jetway.SetJetwayData(work.GetRecord());
+    return solved;
 }
 
 // The door keeps no jetway; an aircraft without any served door is no longer docked or dockable.

@@ -158,6 +158,15 @@ bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& d
         return false;
     }
     const uint32_t objectId = object.GetObjectId();
+    // The model that moves is shown already while its new object is being created: a job started now
+    // would run against the id that goes with the old object.
+    if (object.IsRecreatePending()) {
+        Say(IsApi(source) ? peerLines_ : ownLines_, log4cpp::Priority::WARN,
+            "[JETWAY CONTROL SYSTEM] " + JetwayWhere(object) + " [" + std::to_string(objectId) +
+                "] cannot be moved yet: it is being created anew under a new id!");
+        if (IsApi(source)) SendApiStatus(objectId, kStatusNoSolution, 0);
+        return false;
+    }
     const bool docked = jetway->IsDocked();
     r->LevelFirst = settings_.forceHorizontalForRotation;
     const bool rotate = r->JetwayType != kJetwayTypeN && r->JetwayType != kJetwayTypeT;

@@ -14,6 +14,7 @@
 #include "guidance/TriggerObjectTextMenu.h"
 #include "guidance/VarDrivenAnimationSubMenu.h"
 #include "jetway/JetwayHandler.h"
+#include "jetway/core/JetwayData.h"
 #include "link/ApiCodec.h"
 #include "objects/Jetway.h"
 #include "objects/SimObject.h"
@@ -22,9 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -145,12 +148,16 @@ protected:
         request.simTitle = kJetwayTitle;
         return request;
     }
-    std::vector<Answer> Trigger(uint32_t id, const std::string& door)
+    // An operate trigger; with door data, those instead of the aircraft's door.
+    std::vector<Answer> Trigger(uint32_t id, const std::string& door,
+                                const std::optional<std::array<double, 8>>& doorData = std::nullopt)
     {
         api_wire::JetwayTriggerRequest request;
         request.mode = 0;
         request.jetwayId = id;
         request.door = door;
+        request.overrideDoor = doorData.has_value();
+        if (doorData) request.doorData = *doorData;
         EXPECT_TRUE(client_->JetwayTrigger(request));
         return Serve(1000);
     }
@@ -297,6 +304,7 @@ public:
     using UserExits::ExpectRuleAtRest;
     using UserExits::Front;
     using UserExits::Inform;
+    using UserExits::JetwayOf;
     using UserExits::PilotSelectsB22;
     using UserExits::Rear;
     using UserExits::Registration;
@@ -508,6 +516,69 @@ void DockedStandDeselectedAndSelectedAgain(UserExitsSequence& t)
     EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
 }
 
+// The stand is selected while the simulator is slow to create objects, and a client triggers the front
+// jetway with its id of before while its new object is on the way: nothing moves, the client is answered
+// "no solution", and the jetway docks under its new id.
+void ClientTriggersAJetwayBeingCreatedAnew(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    FSProcess::DeselectStand(true);
+    t.ExpectRuleAtRest("the deselection");
+    const DWORD before = t.Front();
+    program.Sim().SetCreationDelayFrames(20);
+    ASSERT_TRUE(FSProcess::SelectUserAircraftStand(*program::User(), false));
+    std::vector<Answer> answers = t.Trigger(before, "1L");
+    program.Sim().SetCreationDelayFrames(0);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.jetwayId, before);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+    t.ExpectRuleAtRest("the trigger while the jetway is created anew");
+    EXPECT_TRUE(program.Log().Has("[" + std::to_string(before) + "] cannot be moved yet: it is being created anew"))
+        << ::testing::PrintToString(program.Log().Lines());
+    EXPECT_EQ(t.ServedExits(), 0u);
+
+    // The old objects go once the new ones stand with their parts.
+    t.Serve(2000);
+    const DWORD front = t.Front();
+    ASSERT_NE(front, before);
+    answers = t.Trigger(front, "1L");
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    t.ExpectRuleAtRest("the trigger under the new id");
+    EXPECT_EQ(t.ServedExits(), 1u);
+}
+
+// A client's operate trigger of the docked front jetway with door data in the other hemisphere, where no
+// jetway reaches: the jetway undocks to rest as its first answer says, along the path it docked on (the
+// module takes the job as it took the docking), and its door is free.
+void ClientUndocksWithAFarDoor(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    const DWORD front = t.Front();
+    ASSERT_TRUE(t.Docked(front));
+    const JetwayData docked = t.JetwayOf(front)->GetRecord();
+    const std::vector<Answer> answers =
+        t.Trigger(front, "1L", std::array<double, 8>{-48.1, -11.5, kA320AltitudeFeet, 2.0, 0.0, 0.0, 0.0, 0.0});
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAiUndocking);
+    EXPECT_EQ(answers[1].status.jetwayId, front);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerUndocked);
+    const JetwayData& undocking = t.Program().LastJob();
+    EXPECT_EQ(undocking.JetwayObjectId, front);
+    EXPECT_EQ(CheckJob(undocking), JobCheck::Ok);
+    EXPECT_EQ(undocking.TargetRootRotation, docked.TargetRootRotation);
+    EXPECT_EQ(undocking.TargetExtension, docked.TargetExtension);
+    EXPECT_EQ(undocking.TargetHead, docked.TargetHead);
+    EXPECT_EQ(undocking.DoorAngle, docked.DoorAngle);
+    t.ExpectRuleAtRest("the trigger with the far door");
+    EXPECT_FALSE(t.Docked(front));
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), -1);
+    EXPECT_EQ(t.ServedExits(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -518,7 +589,9 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"AutoDockTwiceAutoUndockTwice", false, AutoDockTwiceAutoUndockTwice},
         Sequence{"ClientTriggersWithTheOtherJetwaysDoor", false, ClientTriggersWithTheOtherJetwaysDoor},
         Sequence{"DeselectedWhileDockingThenSelectedAgain", false, DeselectedWhileDockingThenSelectedAgain},
-        Sequence{"DockedStandDeselectedAndSelectedAgain", false, DockedStandDeselectedAndSelectedAgain}),
+        Sequence{"DockedStandDeselectedAndSelectedAgain", false, DockedStandDeselectedAndSelectedAgain},
+        Sequence{"ClientTriggersAJetwayBeingCreatedAnew", false, ClientTriggersAJetwayBeingCreatedAnew},
+        Sequence{"ClientUndocksWithAFarDoor", false, ClientUndocksWithAFarDoor}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
@@ -680,6 +753,7 @@ TEST_P(UserExitsMix, HoldsTheRuleAfterEveryStep)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, UserExitsMix, ::testing::Range(1u, 11u));
+// Seed 57 once had a client trigger a jetway whose new object was still being created.
+INSTANTIATE_TEST_SUITE_P(Seeds, UserExitsMix, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 57u));
 
 }  // namespace
