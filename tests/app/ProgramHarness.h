@@ -45,6 +45,24 @@ constexpr double kDisplayLatitude = 48.10045;
 // The sample's A320, and how far ahead of its reference point the nose wheels stand (aircraft.cfg, feet).
 constexpr const char* kA320 = "Quorvath A320";
 constexpr double kA320NoseWheel = 38.0 * 0.3048;
+// B22's two jetways (XVLK_PierB.xml), the A320 standing at B22's stop, and the jetway model the sample's
+// SimObjects folders know.
+constexpr double kB22FrontLatitude = 48.10030;
+constexpr double kB22FrontLongitude = 11.50447;
+constexpr double kB22RearLatitude = 48.09975;
+constexpr double kB22RearLongitude = 11.50430;
+constexpr double kA320AltitudeFeet = kXvlkAltitudeFeet + 10.2;
+constexpr double kAtB22Latitude = kDisplayLatitude - (42.0 + kA320NoseWheel) / kMetresPerDegreeLatitude;
+constexpr const char* kJetwayTitle = "Quorvath_VELK_JetwayH";
+
+// Settings without sound or AI detection, the secondary menu key on Ctrl+Shift+V; the aircraft's state
+// docks its jetways when asked to.
+inline std::string QuietSettings(bool stateDocking)
+{
+    return std::string("[General]\nPrimaryHotkeyDisable=false\nSecondaryTextMenuHotkey=Ctrl+Shift+V\n"
+                       "[JetwaySystem]\nJetwaySoundEnable=false\nAircraftStateTriggeredAutoDockingEnable=") +
+           (stateDocking ? "true" : "false") + "\n[AISystem]\nDetectionEnable=false\n";
+}
 
 class ProgramHarness {
 public:

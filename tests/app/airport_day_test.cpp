@@ -46,12 +46,6 @@ constexpr double kA320Door1LAhead = 42.5 * 0.3048 + 0.55;
 constexpr double kA320Door1LLeft = 6.2 * 0.3048;
 constexpr double kMetresPerDegreeLongitude = kMetresPerDegreeLatitude * 0.667833;  // cos 48.1
 
-std::string Settings(bool stateDocking)
-{
-    return std::string("[General]\nPrimaryHotkeyDisable=false\nSecondaryTextMenuHotkey=Ctrl+Shift+V\n"
-                       "[JetwaySystem]\nJetwaySoundEnable=false\nAircraftStateTriggeredAutoDockingEnable=") +
-           (stateDocking ? "true" : "false") + "\n[AISystem]\nDetectionEnable=false\n";
-}
 
 class AirportDay : public ::testing::Test {
 protected:
@@ -69,7 +63,7 @@ protected:
     // ground, nose north, at the latitude and longitude given.
     void StartWith(const std::string& aircraftFolder, double latitude, double longitude, bool stateDocking = false)
     {
-        program_.AddFile(kSettingsFile, Settings(stateDocking));
+        program_.AddFile(kSettingsFile, QuietSettings(stateDocking));
         program_.Sim().SetGroundElevation(kXvlkAltitudeFeet);
         program_.Start();
         program_.ConnectJetwayParts();

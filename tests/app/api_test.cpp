@@ -2,6 +2,7 @@
 // the running program about the stands and jetways of the sample airport XVLK, drives the jetways of pier
 // B, registers a jetway it placed itself and selects stands. Also requests that careless or hostile
 // clients write, and the capacity of the mass answers.
+#include "tests/app/ApiClientSupport.h"
 #include "tests/app/ProgramHarness.h"
 
 #include "app/HandlerSupport.h"
@@ -56,19 +57,6 @@ using program::CurrentJetway;
 
 namespace {
 
-// B22's two jetways (XVLK_PierB.xml).
-constexpr double kB22FrontLatitude = 48.10030;
-constexpr double kB22FrontLongitude = 11.50447;
-constexpr double kB22RearLatitude = 48.09975;
-constexpr double kB22RearLongitude = 11.50430;
-
-constexpr double kA320AltitudeFeet = kXvlkAltitudeFeet + 10.2;
-// The A320 standing at B22's stop.
-constexpr double kAtB22Latitude = kDisplayLatitude - (42.0 + kA320NoseWheel) / kMetresPerDegreeLatitude;
-
-// A jetway model the sample's SimObjects folders know.
-constexpr const char* kJetwayTitle = "Quorvath_VELK_JetwayH";
-
 constexpr uint32_t kTypeH = 4;
 constexpr uint32_t kRequestIdMultiIndex1 = 98;
 constexpr uint32_t kRequestIdOtherMultiIndex = 104;
@@ -85,12 +73,6 @@ void PutText(Bytes& b, api_wire::Field f, const std::string& text)
     std::memcpy(b.data() + f.offset, text.data(), std::min(text.size(), f.size));
 }
 
-std::string Settings()
-{
-    return "[General]\nPrimaryHotkeyDisable=false\nSecondaryTextMenuHotkey=Ctrl+Shift+V\n"
-           "[JetwaySystem]\nJetwaySoundEnable=false\nAircraftStateTriggeredAutoDockingEnable=false\n"
-           "[AISystem]\nDetectionEnable=false\n";
-}
 
 // The stands of XVLK with jetways, as the placement files give them (the apron, Terminal 2's B11 and
 // pier B), in key and number order.
@@ -140,7 +122,7 @@ protected:
 
     void StartAt(double latitude, double longitude)
     {
-        program_.AddFile(kSettingsFile, Settings());
+        program_.AddFile(kSettingsFile, QuietSettings(false));
         program_.Sim().SetGroundElevation(kXvlkAltitudeFeet);
         program_.Start();
         program_.ConnectJetwayParts();
@@ -173,19 +155,7 @@ protected:
     // Lets the program run, then hands the client everything waiting on its connection; its answers.
     std::vector<Answer> Serve(uint64_t ms = 200)
     {
-        program_.Run(ms);
-        for (const coretest::Message& message : coretest::Drain(clientHandle_)) {
-            const auto* recv = reinterpret_cast<const SIMCONNECT_RECV*>(message.data());
-            if (recv->dwID == SIMCONNECT_RECV_ID_ASSIGNED_OBJECT_ID)
-                createdId_ = coretest::As<SIMCONNECT_RECV_ASSIGNED_OBJECT_ID>(message).dwObjectID;
-            client_->HandleMessage(recv, static_cast<DWORD>(message.size()));
-        }
-        std::vector<Answer> answers;
-        Answer answer;
-        while (client_->TakeAnswer(answer)) answers.push_back(answer);
-        std::string error;
-        while (client_->TakeError(error)) ADD_FAILURE() << error;
-        return answers;
+        return ServeApiClient(program_, clientHandle_, *client_, createdId_, ms);
     }
 
     // The single answer of a request, of the kind expected.

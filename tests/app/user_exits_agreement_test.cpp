@@ -3,6 +3,7 @@
 // every step of sequences that clients and the pilot play at B22 (clients withdrawing jetways, registering
 // ids the simulator has not given out yet, the beacon switched during a docking, the stand operations
 // page's items chosen twice), and over a seeded mix of such actions.
+#include "tests/app/ApiClientSupport.h"
 #include "tests/app/ProgramHarness.h"
 
 #include "aircraft/UserAircraft.h"
@@ -38,24 +39,10 @@ using program::CurrentJetway;
 
 namespace {
 
-// B22's two jetways (XVLK_PierB.xml) and the A320 standing at its stop.
-constexpr double kB22FrontLatitude = 48.10030;
-constexpr double kB22FrontLongitude = 11.50447;
-constexpr double kB22RearLatitude = 48.09975;
-constexpr double kB22RearLongitude = 11.50430;
-constexpr double kA320AltitudeFeet = kXvlkAltitudeFeet + 10.2;
-constexpr double kAtB22Latitude = kDisplayLatitude - (42.0 + kA320NoseWheel) / kMetresPerDegreeLatitude;
-constexpr const char* kJetwayTitle = "Quorvath_VELK_JetwayH";
 constexpr const char* kVelkMenu = "VELK 1.7.1";
 // Long enough for a check of the aircraft's state (every 4 s) to come.
 constexpr uint64_t kStateCheckMs = 4500;
 
-std::string Settings(bool stateTriggered)
-{
-    return std::string("[General]\nPrimaryHotkeyDisable=false\nSecondaryTextMenuHotkey=Ctrl+Shift+V\n"
-                       "[JetwaySystem]\nJetwaySoundEnable=false\nAircraftStateTriggeredAutoDockingEnable=") +
-           (stateTriggered ? "true" : "false") + "\n[AISystem]\nDetectionEnable=false\n";
-}
 
 // orvane over the sample machine with the A320 parked at B22 (brake set, beacon and engines off), and a
 // client connected beside it.
@@ -77,7 +64,7 @@ protected:
 
     void StartAtB22(bool stateTriggered)
     {
-        program_.AddFile(kSettingsFile, Settings(stateTriggered));
+        program_.AddFile(kSettingsFile, QuietSettings(stateTriggered));
         program_.Sim().SetGroundElevation(kXvlkAltitudeFeet);
         program_.Start();
         program_.ConnectJetwayParts();
@@ -104,19 +91,7 @@ protected:
     // Lets the program run, then hands the client what waits on its connection; its answers.
     std::vector<Answer> Serve(uint64_t ms = 200)
     {
-        program_.Run(ms);
-        for (const coretest::Message& message : coretest::Drain(clientHandle_)) {
-            const auto* recv = reinterpret_cast<const SIMCONNECT_RECV*>(message.data());
-            if (recv->dwID == SIMCONNECT_RECV_ID_ASSIGNED_OBJECT_ID)
-                createdId_ = coretest::As<SIMCONNECT_RECV_ASSIGNED_OBJECT_ID>(message).dwObjectID;
-            client_->HandleMessage(recv, static_cast<DWORD>(message.size()));
-        }
-        std::vector<Answer> answers;
-        Answer answer;
-        while (client_->TakeAnswer(answer)) answers.push_back(answer);
-        std::string error;
-        while (client_->TakeError(error)) ADD_FAILURE() << error;
-        return answers;
+        return ServeApiClient(program_, clientHandle_, *client_, createdId_, ms);
     }
 
     // ---- What clients do ----

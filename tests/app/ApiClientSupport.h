@@ -1,0 +1,35 @@
+// A test's API client beside the program in this process: what it is handed after the program ran.
+#pragma once
+
+#include "examples/api_client/ApiClient.h"
+#include "tests/app/ProgramHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace programtest {
+
+// Lets the program run for the given time, then hands the client everything waiting on its connection;
+// its answers. The id the simulator gave the client's last created object goes to createdId; an error the
+// client met fails the test.
+inline std::vector<api_client::Answer> ServeApiClient(ProgramHarness& program, HANDLE handle,
+                                                      api_client::ApiClient& client, DWORD& createdId, uint64_t ms)
+{
+    program.Run(ms);
+    for (const coretest::Message& message : coretest::Drain(handle)) {
+        const auto* recv = reinterpret_cast<const SIMCONNECT_RECV*>(message.data());
+        if (recv->dwID == SIMCONNECT_RECV_ID_ASSIGNED_OBJECT_ID)
+            createdId = coretest::As<SIMCONNECT_RECV_ASSIGNED_OBJECT_ID>(message).dwObjectID;
+        client.HandleMessage(recv, static_cast<DWORD>(message.size()));
+    }
+    std::vector<api_client::Answer> answers;
+    api_client::Answer answer;
+    while (client.TakeAnswer(answer)) answers.push_back(answer);
+    std::string error;
+    while (client.TakeError(error)) ADD_FAILURE() << error;
+    return answers;
+}
+
+}  // namespace programtest
