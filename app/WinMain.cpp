@@ -135,8 +135,9 @@ int Terminate()
 bool CheckCommandLine(int argc, char** argv)
 {
     if (argc != 2) {
-        SayWhyItEnded("no simulator platform given: start it as 'orvane PLATFORM' with one of " +
-                      std::string(kPlatformList));
+        const std::string how = ": start it as 'orvane PLATFORM' with one of " + std::string(kPlatformList);
+        SayWhyItEnded(argc < 2 ? "no simulator platform given" + how
+                               : "one simulator platform expected, " + std::to_string(argc - 1) + " arguments given" + how);
         if (argc > 1) {
             std::string joined;
             for (const std::string& arg : MakeArgumentList(argv, argv + argc)) joined += arg + "; ";

@@ -148,6 +148,8 @@ TEST(WinMainRun, TheExitStatusSaysWhetherTheDayBegan)
         {"the socket refuses this user", {"P3Dv4"}, nullptr, EACCES, false, 1,
          "orvane: the simulator's socket may not be opened: permission refused at "},
         {"no platform given", {}, nullptr, 0, false, 1, "orvane: no simulator platform given"},
+        {"a platform and more", {"P3Dv4", "extra"}, nullptr, 0, false, 1,
+         "orvane: one simulator platform expected, 2 arguments given"},
         {"a platform not supported", {"fsx"}, nullptr, 0, false, 1,
          "orvane: the simulator platform 'fsx' is not supported"},
         {"a day that ran", {"P3Dv4"}, nullptr, 0, true, 0, ""},

@@ -253,7 +253,8 @@ TEST(OrvaneCommandLine, WrongArgumentsEndTheProgramBeforeAnythingIsBuilt)
         {{"P3Dv4", "extra"},
          {"DEBUG  : CommandLineArgs [3]: " + kOrvane + "; P3Dv4; extra; ",
           "FATAL  : No Target Simulator Platform supplied! Shuting down..."},
-         noPlatform},
+         "orvane: one simulator platform expected, 2 arguments given: start it as 'orvane PLATFORM' with one of "
+         "FSX, FSX-SE, FSX:SE, P3Dv2, P3Dv3, P3Dv4 or P3Dv5."},
         {{"fsx"}, {"FATAL  : Supplied Target Simulator Platform [fsx] is not supported! Shuting down..."},
          "orvane: the simulator platform 'fsx' is not supported: use one of FSX, FSX-SE, FSX:SE, P3Dv2, P3Dv3, "
          "P3Dv4 or P3Dv5."},
