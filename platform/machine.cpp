@@ -126,10 +126,15 @@ ParsedPath Parse(const std::string& windowsPath, bool wildcardsInLast)
     return result;
 }
 
-std::optional<std::string> FindEntry(const fs::path& folder, const std::string& name)
+namespace {
+
+// FindEntry, and the status of the entry it found (links followed), so that the walk down a path learns
+// whether it is a folder without looking at it again.
+std::optional<std::string> FindEntryWithStatus(const fs::path& folder, const std::string& name, fs::file_status& status)
 {
     std::error_code ec;
-    if (fs::exists(folder / name, ec)) return name;
+    status = fs::status(folder / name, ec);
+    if (fs::exists(status)) return name;
 
     std::vector<std::string> matches;
     fs::directory_iterator it(folder, ec);
@@ -140,9 +145,18 @@ std::optional<std::string> FindEntry(const fs::path& folder, const std::string& 
     }
     std::sort(matches.begin(), matches.end());
     for (const std::string& candidate : matches) {
-        if (fs::exists(folder / candidate, ec)) return candidate;
+        status = fs::status(folder / candidate, ec);
+        if (fs::exists(status)) return candidate;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FindEntry(const fs::path& folder, const std::string& name)
+{
+    fs::file_status status;
+    return FindEntryWithStatus(folder, name, status);
 }
 
 std::optional<fs::path> Resolve(const ParsedPath& path, size_t count, DWORD* error)
@@ -159,18 +173,20 @@ std::optional<fs::path> Resolve(const ParsedPath& path, size_t count, DWORD* err
         current = "/";
     } else {
         const fs::path root = MachineRoot();
-        const std::optional<std::string> drive = FindEntry(root, std::string(1, path.drive));
-        if (!drive || !IsDirectory(root / *drive)) return fail(ERROR_PATH_NOT_FOUND);
+        fs::file_status status;
+        const std::optional<std::string> drive = FindEntryWithStatus(root, std::string(1, path.drive), status);
+        if (!drive || !fs::is_directory(status)) return fail(ERROR_PATH_NOT_FOUND);
         current = root / *drive;
     }
 
     count = std::min(count, path.components.size());
     for (size_t i = 0; i < count; ++i) {
         const bool last = i + 1 == count;
-        std::optional<std::string> actual = FindEntry(current, path.components[i]);
+        fs::file_status status;
+        std::optional<std::string> actual = FindEntryWithStatus(current, path.components[i], status);
         if (!actual) return fail(last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
         current /= *actual;
-        if (!last && !IsDirectory(current)) return fail(ERROR_PATH_NOT_FOUND);
+        if (!last && !fs::is_directory(status)) return fail(ERROR_PATH_NOT_FOUND);
     }
     return current;
 }

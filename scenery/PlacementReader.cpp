@@ -975,10 +975,11 @@ PlacementReader::PlacementReader(PlacementReaderState& state)
 
 PlacementReader::~PlacementReader() = default;
 
-uint32_t PlacementReader::NextSeed() const
+uint32_t PlacementReader::NextSeed()
 {
     if (seedSource_) return seedSource_();
-    return FreshSeed();
+    if (!file_.processId) file_.processId = static_cast<uint32_t>(GetCurrentProcessId());
+    return FreshSeed(*file_.processId);
 }
 
 std::string PlacementReader::BaseName(const std::string& path)
@@ -1519,8 +1520,10 @@ void ReadProbeClients(const XMLElement* probeElement, SimObjectNameIndex& siblin
 // ----- docking guidance -----
 
 // The title without its distance unit. A unit is "_FT" or "_M" standing at the end of the title or
-// before another "_" part; a title word that merely starts with M ("_Main") is no unit.
-std::string VdgsTitleWithoutUnit(const std::string& title, const std::string& suffix, const std::string& place)
+// before another "_" part; a title word that merely starts with M ("_Main") is no unit. The warning about a
+// unit names the place of the Model element in the file at path.
+std::string VdgsTitleWithoutUnit(const char* title, const std::string& suffix, const tinyxml2::XMLNode* model,
+                                 const std::string& path)
 {
     std::string displayTitle = title;
     for (const char* unitText : {"_FT", "_M"}) {
@@ -1534,7 +1537,7 @@ std::string VdgsTitleWithoutUnit(const std::string& title, const std::string& su
         if (at != std::string::npos) {
             Log().warn("%s: VDGS SimObject '%s': Model '%s' contains unit! SimTitle needs to be without units! "
                        "Removing unit...",
-                       place.c_str(), suffix.c_str(), title.c_str());
+                       At(path, model).c_str(), suffix.c_str(), title);
             displayTitle.resize(at);
             break;
         }
@@ -1663,6 +1666,7 @@ std::optional<std::vector<double>> ReadJetwayDoorPoints(const XMLElement* jetway
         return static_cast<double>(pick(*random));
     };
     std::vector<double> values;
+    values.reserve(4);  // the four door points a jetway gives, in one allocation
     const char* initialState = Attr(jetwayElement, "InitialState");
     if (initialState == nullptr) {
         for (size_t position = 0; position < 4; ++position) values.push_back(draw(position));
@@ -1906,17 +1910,18 @@ void PlacementReader::ReadProbeModel(SimObjectReading& reading, const XMLElement
 void PlacementReader::ReadVdgsModel(SimObjectReading& reading, const XMLElement* vdgsElement,
                                     const char* title, const char* staticTitle)
 {
-    const std::string at = At(file_.path, vdgsElement->Parent());  // the Model's
+    const tinyxml2::XMLNode* const model = vdgsElement->Parent();  // the lines name the Model's place
     if (staticTitle == nullptr) {
-        Log().error("%s: VDGS SimObject '%s': Model '%s' has no StaticSimTitle Attribute defined!", at.c_str(),
-                    reading.suffix.c_str(), title);
+        Log().error("%s: VDGS SimObject '%s': Model '%s' has no StaticSimTitle Attribute defined!",
+                    At(file_.path, model).c_str(), reading.suffix.c_str(), title);
         return;
     }
     SimObject& object = reading.object;
     AddShownStaticModel(object, staticTitle, FeatureVDGS);
-    const std::string unit = AttrText(vdgsElement, "DistanceUnit") == "FT" ? "FT" : "M";
-    const std::string displayTitle = VdgsTitleWithoutUnit(title, reading.suffix, at);
-    SimObjectModel& display = object.AddModel(displayTitle + "_" + unit);
+    const char* const unitText = Attr(vdgsElement, "DistanceUnit");
+    const char* const unit = unitText != nullptr && std::strcmp(unitText, "FT") == 0 ? "_FT" : "_M";
+    const std::string displayTitle = VdgsTitleWithoutUnit(title, reading.suffix, model, file_.path);
+    SimObjectModel& display = object.AddModel(displayTitle + unit);
     SetFeatures(object, display, {FeatureVDGS, FeatureTriggVisibilityTextMenu});
     VDGS& vdgs = *display.GetVDGS();
     const double lateralOffsetM = ReadVdgsGeometry(vdgsElement, vdgs, reading.suffix, file_.path, *slips_);
@@ -2064,9 +2069,10 @@ void PlacementReader::ReadStand(const XMLElement* stand, int32_t /*standIndex*/,
     const char* icao = Attr(stand, "AfcadICAO");
     const char* gateText = Attr(stand, "AfcadGateName");
     const char* parkingText = Attr(stand, "AfcadParkingNumber");
-    const std::string at = At(file_.path, stand);
+    // The stand's place, made only for a line that is written: most stands write none.
+    const auto at = [this, stand] { return At(file_.path, stand); };
     if (icao == nullptr || gateText == nullptr || parkingText == nullptr) {
-        Log().error("%s: <Stand> AFCAD ICAO, GateName and Parking Number must be provided!", at.c_str());
+        Log().error("%s: <Stand> AFCAD ICAO, GateName and Parking Number must be provided!", at().c_str());
         return;
     }
     std::string gateName = gateText;
@@ -2075,12 +2081,12 @@ void PlacementReader::ReadStand(const XMLElement* stand, int32_t /*standIndex*/,
     }
     bool valid = true;
     if (ParseStandCategory(gateName) == 0) {
-        Log().error("%s: <Stand> AfcadGateName Attribute '%s' is not valid!", at.c_str(), gateText);
+        Log().error("%s: <Stand> AfcadGateName Attribute '%s' is not valid!", at().c_str(), gateText);
         valid = false;
     }
     int32_t parking = 0;
     if (!HasDigit(parkingText) || !ToIntStrict(parkingText, parking)) {
-        Log().error("%s: <Stand> AfcadParkingNumber Attribute '%s' is not a number!", at.c_str(), parkingText);
+        Log().error("%s: <Stand> AfcadParkingNumber Attribute '%s' is not a number!", at().c_str(), parkingText);
         valid = false;
     }
     parking = SafeAbs(parking);
@@ -2102,11 +2108,11 @@ void PlacementReader::ReadStand(const XMLElement* stand, int32_t /*standIndex*/,
             custom = true;
         } else {
             Log().warn("%s: <Stand> CustomDesignator Attribute invalid format '%s'. Must be 'CustomDesignator;Number'!",
-                       at.c_str(), customText);
+                       at().c_str(), customText);
         }
     }
     if (!valid) {
-        Log().error("%s: <Stand> '%s, %s, %s' contains invalid data! Stand is not added.", at.c_str(), icao, gateText,
+        Log().error("%s: <Stand> '%s, %s, %s' contains invalid data! Stand is not added.", at().c_str(), icao, gateText,
                     parkingText);
         return;
     }

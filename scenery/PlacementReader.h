@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -214,7 +215,7 @@ private:
     // A WARN, once per file and slip, when a ':' in the stand's ICAO or custom designator (null: none) keeps
     // parking from choosing the stand.
     void WarnStandKeyColons(const tinyxml2::XMLElement* stand, const char* icao, const char* customText);
-    uint32_t NextSeed() const;
+    uint32_t NextSeed();
     // firstEntry: the stand's first entry, whose place the stand's site takes.
     void NoteStandSite(const tinyxml2::XMLElement* stand, const char* icao, std::string name,
                        const SimObject& firstEntry);
@@ -232,6 +233,7 @@ private:
         int32_t taken = 0;
         bool stopped = false;
         std::shared_ptr<const std::string> sharedPath;  // the path its jetways name, made at its first jetway
+        std::optional<uint32_t> processId;  // for the fresh seeds of its jetways, read at the first
     };
     FileProgress file_;
     // The file's slips that its elements can each repeat, each told once with a count; defined beside the

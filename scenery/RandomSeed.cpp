@@ -18,8 +18,9 @@ uint32_t MixSeed(uint32_t a, uint32_t b, uint32_t c)
     return c;
 }
 
-uint32_t FreshSeed()
+uint32_t FreshSeed() { return FreshSeed(static_cast<uint32_t>(GetCurrentProcessId())); }
+
+uint32_t FreshSeed(uint32_t processId)
 {
-    return MixSeed(static_cast<uint32_t>(std::clock()), static_cast<uint32_t>(std::time(nullptr)),
-                   static_cast<uint32_t>(GetCurrentProcessId()));
+    return MixSeed(static_cast<uint32_t>(std::clock()), static_cast<uint32_t>(std::time(nullptr)), processId);
 }

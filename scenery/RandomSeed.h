@@ -12,6 +12,9 @@ uint32_t MixSeed(uint32_t a, uint32_t b, uint32_t c);
 
 // MixSeed of the processor clock ticks, the current time in seconds and the process id.
 uint32_t FreshSeed();
+// The same with the process id given: a caller that seeds many times reads the id once (each read of it
+// and of the clock is a call into the kernel) and the clock every time.
+uint32_t FreshSeed(uint32_t processId);
 
 // The draws of a std::mt19937 seeded with one value, the same numbers in the same order, for a reader
 // that takes only a few of them from each seed: the first 227 are worked out from the seeding's words
