@@ -433,9 +433,10 @@ void EndOfScan(AIMonitor& monitor, bool& skipStaticSwitch)
 
 // ---- Docking decision ----------------------------------------------------------------------------------
 
-// The solver's answer for the door; a solution, with the door's values, goes into the jetway. The solve
-// works on a copy: a door the solver cannot use leaves the record as the last job left it (a docked
-// jetway undocks along the path it docked on). apiRequest: an API client asked for the docking.
+// The solver's answer for the door; a solution, with the door's values, goes into a jetway at rest and
+// undocked, the one that can take the job. The solve works on a copy: a door the solver cannot use, or a
+// jetway that moves or serves another door, leaves the record as the last job left it (a docked jetway
+// undocks along the path it docked on). apiRequest: an API client asked for the docking.
 bool SolveForDoor(SimObject& object, Jetway& jetway, AIObject& ai, const std::string& door, uint32_t& mask,
                   bool apiRequest = false)
 {
@@ -450,7 +451,7 @@ bool SolveForDoor(SimObject& object, Jetway& jetway, AIObject& ai, const std::st
     const bool solved = solver && solver->Solve(&object.GetPlacement(), &work, ai.GetPlacement().GetHeading(), position,
                                                 false, mask,
                                                 apiRequest ? IKSolver::Asker::ApiClient : IKSolver::Asker::Program);
-    if (solved) jetway.SetJetwayData(work.GetRecord());
+    if (solved && !jetway.IsMoving() && !jetway.IsDocked()) jetway.SetJetwayData(work.GetRecord());
     return solved;
 }
 
