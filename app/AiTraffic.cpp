@@ -558,28 +558,29 @@ bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, b
         const bool solved = SolveForDoor(*jetway, *current, ai, door, mask, apiRequest);
         // The jetway is about to be created anew: no decision before it is back.
         if (jetway->IsRecreatePending()) return false;
+        // A jetway that moves or is docked serves another door: it stays as it is, and docks no aircraft
+        // here, though it could reach.
+        const bool busy = current->IsMoving() || current->IsDocked();
         if (!solved) {
             const int32_t solvedModel = jetway->GetCurrentModelIndex();
             ReleaseDoor(ai, door);
-            jetway->SelectModel(0);
+            if (!busy) jetway->SelectModel(0);
             say(log4cpp::Priority::WARN, "[AI DETECTION] Jetway '" + jetway->GetNameSuffix() + "' cannot be docked to (AI: " +
                                              ai.GetTitle() + ") [IKErrCode=" + std::to_string(static_cast<int>(mask)) + "]");
             if (IsDebugMode()) say(log4cpp::Priority::WARN, "[AI DETECTION] => IKErrCode as text: " + FailureText(mask));
             if (!apiRequest) SayRefused(*jetway, std::as_const(*jetway).GetModel(solvedModel), ai, door, mask);
-            if (!apiRequest) InjectSimObject(jetway, kUndockableReason);
+            if (!apiRequest && !busy) InjectSimObject(jetway, kUndockableReason);
             return false;
         }
-        if (!current->IsMoving() && !current->IsDocked()) {
-            ai.AssignJetwayToDoor(door, static_cast<int32_t>(jetwayId));
-            ai.SetStatusFlagA(true);
-            ai.SetStatusFlagD(apiRequest);
-            if (JetwayHandler* handler = Parts().jetwayHandler.get()) handler->NoteJobDoor(jetwayId, door);
-            if (monitor) monitor->AddJob(ai.GetObjectID(), jetwayId);
-            if (IsDebugMode())
-                LoopLog().info("[AI DETECTION] Jetway '%s' [%d] assigned to (AI: %s) [%d]",
-                               jetway->GetNameSuffix().c_str(), static_cast<int>(jetwayId), ai.GetTitle().c_str(),
-                               static_cast<int>(ai.GetObjectID()));
-        }
+        if (busy) return false;
+        ai.AssignJetwayToDoor(door, static_cast<int32_t>(jetwayId));
+        ai.SetStatusFlagA(true);
+        ai.SetStatusFlagD(apiRequest);
+        if (JetwayHandler* handler = Parts().jetwayHandler.get()) handler->NoteJobDoor(jetwayId, door);
+        if (monitor) monitor->AddJob(ai.GetObjectID(), jetwayId);
+        if (IsDebugMode())
+            LoopLog().info("[AI DETECTION] Jetway '%s' [%d] assigned to (AI: %s) [%d]", jetway->GetNameSuffix().c_str(),
+                           static_cast<int>(jetwayId), ai.GetTitle().c_str(), static_cast<int>(ai.GetObjectID()));
         return true;
     }
     if (apiRequest) {

@@ -126,10 +126,7 @@ void TriggerForAi(const api_wire::JetwayTriggerRequest& request)
         return;
     }
     ai->SetDoorJetway(request.door, object);
-    // A jetway that serves another door (docked) is no docking for this aircraft, though it could reach.
-    const bool accepted = FSProcess::DecideAiDocking(object, *ai, request.door, false, true) &&
-                          ai->GetExit(request.door).GetJetwayId() == static_cast<int32_t>(request.jetwayId);
-    if (accepted) {
+    if (FSProcess::DecideAiDocking(object, *ai, request.door, false, true)) {
         if (JetwayControl* control = Parts().jetwayControl.get()) control->DetectAiAtJetway(ai->GetObjectID());
         return;
     }
