@@ -383,6 +383,16 @@ void DockArrivingAircraft(AIMonitor& monitor, AIObject& ai, bool skipStaticSwitc
     if (JetwayControl* control = Parts().jetwayControl.get()) control->DetectAiAtJetway(aiId);
 }
 
+// Some jetway of the aircraft's doors has its job running.
+bool DoorJetwayMoving(const AIObject& ai)
+{
+    const JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler) return false;
+    for (uint32_t id : ai.GetDoorJetwayIDs())
+        if (handler->IsRegistered(id)) return true;
+    return false;
+}
+
 void HandleMonitoredAircraft(AIMonitor& monitor, AIObject& ai, bool skipStaticSwitch)
 {
     switch (ai.GetJobStatus()) {
@@ -390,6 +400,8 @@ void HandleMonitoredAircraft(AIMonitor& monitor, AIObject& ai, bool skipStaticSw
     case AIObject::kStateUnknownOnGround:
         if (ai.GetStatusFlagB() || ai.GetStatusFlagD()) return;
         if (ai.GetStatusFlagA()) {
+            // Leaving while a jetway still docks: its job ends first, then the jetways undock together.
+            if (DoorJetwayMoving(ai)) return;
             ai.IncrementRetryCounter();
             if (ai.HasDoorAssignments()) FSProcess::UndockAiJetway(ai);
         } else {

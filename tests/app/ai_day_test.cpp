@@ -199,6 +199,7 @@ TEST_F(AiDay, ArrivingAircraftGetsItsJetwaysDockedOneJobAtATime)
     const simulator::ObjectId ai = Arrive();
     const uint32_t front = Jetway("B22 Jetway Front").GetObjectId();
     const uint32_t rear = Jetway("B22 Jetway Rear").GetObjectId();
+    if (std::getenv("DBGL")) for (const auto& l : program.Log().Lines()) if (l.find("N monitored") == std::string::npos) printf("L %s\n", l.c_str());
     const std::vector<std::string> events = JobEvents(timeline);
     EXPECT_EQ(events, (std::vector<std::string>{"S" + std::to_string(front), "R" + std::to_string(front),
                                                 "S" + std::to_string(rear), "R" + std::to_string(rear)}));
@@ -718,6 +719,44 @@ TEST_P(AiDayOnTheUsersDockedStand, TheJetwaysStayTheUsers)
 INSTANTIATE_TEST_SUITE_P(Behind, AiDayOnTheUsersDockedStand,
                          ::testing::Values(UserStandCase{"WithinReach", 0.0}, UserStandCase{"FrontOutOfReach", 30.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Clearance comes while the front jetway still docks: the docking ends, both jetways undock again, one job
+// at a time and none aborted, and pushing back leaves the stand free with both jetways static.
+TEST_F(AiDay, AircraftLeavingWhileItsJetwayDocksHasBothUndocked)
+{
+    const simulator::ObjectId ai = Arrive(8000);
+    const uint32_t front = Jetway("B22 Jetway Front").GetObjectId();
+    const uint32_t rear = Jetway("B22 Jetway Rear").GetObjectId();
+    ASSERT_EQ(JobEvents(timeline), (std::vector<std::string>{"S" + std::to_string(front), "R" + std::to_string(front)}));
+    ASSERT_TRUE(Current(Jetway("B22 Jetway Front")) && Current(Jetway("B22 Jetway Front"))->IsMoving());
+    program.Sim().UpdateAiAircraft(ai, AtB22("clearance"));
+    program.RunWithModule(120000);
+
+    const std::vector<std::string> events = JobEvents(timeline);
+    ExpectOneJobAtATime(events);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e[0] == 'A'; }), 0)
+        << ::testing::PrintToString(events);
+    // Each jetway: its docking, then its undocking.
+    for (const uint32_t id : {front, rear}) EXPECT_EQ(std::count(events.begin(), events.end(), "S" + std::to_string(id)), 2)
+        << ::testing::PrintToString(events);
+    for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(Current(Jetway(name)), nullptr);
+        EXPECT_FALSE(Current(Jetway(name))->IsDocked());
+        EXPECT_FALSE(Current(Jetway(name))->IsMoving());
+    }
+
+    program.Sim().UpdateAiAircraft(ai, AtB22("push back 1"));
+    program.RunWithModule(10000);
+    for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) {
+        SCOPED_TRACE(name);
+        SimObject& jetway = Jetway(name);
+        EXPECT_EQ(jetway.GetCurrentModelIndex(), 0);
+        EXPECT_FALSE(jetway.GetStandData().IsOccupiedByAI());
+    }
+    EXPECT_EQ(CreatedCount("Quorvath_VELK_JetwayH"), 0);
+    EXPECT_EQ(program::Parts().aiMonitor->GetTrackedJobCount(), 0);
+}
 
 // Chosen while the jobs run, the toggle waits; the last job's report carries it out.
 TEST_F(AiDay, DetectionToggleWaitsForTheRunningJobs)
