@@ -758,6 +758,31 @@ TEST_F(AiDay, AircraftLeavingWhileItsJetwayDocksHasBothUndocked)
     EXPECT_EQ(program::Parts().aiMonitor->GetTrackedJobCount(), 0);
 }
 
+// "Reload All!" while the front jetway docks: the jetways are created anew, and the aircraft, still parked,
+// has both docked again, one job at a time, with nothing left queued or moving.
+TEST_F(AiDay, ReloadAllWhileAJetwayDocksDocksBothAgain)
+{
+    const simulator::ObjectId ai = Arrive(8000);
+    ASSERT_TRUE(Current(Jetway("B22 Jetway Front")) && Current(Jetway("B22 Jetway Front"))->IsMoving());
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    program.RunWithModule(120000);
+
+    ExpectOneJobAtATime(JobEvents(timeline));
+    for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) {
+        SCOPED_TRACE(name);
+        SimObject& jetway = Jetway(name);
+        EXPECT_EQ(jetway.GetCurrentModelIndex(), 1);
+        EXPECT_TRUE(jetway.IsInSimulation());
+        ASSERT_NE(Current(jetway), nullptr);
+        EXPECT_TRUE(Current(jetway)->IsDocked());
+        EXPECT_FALSE(Current(jetway)->IsMoving());
+        EXPECT_EQ(jetway.GetStandData().GetOccupantId(), ai);
+    }
+    EXPECT_EQ(program::Parts().jetwayHandler->GetMovingCount(), 0u);
+    EXPECT_EQ(program::Parts().aiMonitor->GetTrackedJobCount(), 0);
+    EXPECT_EQ(CreatedCount("Quorvath_VELK_JetwayH"), 2) << "each jetway once, as its operable model";
+}
+
 // Chosen while the jobs run, the toggle waits; the last job's report carries it out.
 TEST_F(AiDay, DetectionToggleWaitsForTheRunningJobs)
 {
