@@ -849,8 +849,9 @@ TEST_F(ApiDay, AnAiTriggerForAJetwayDockedAtTheUserIsRefusedAndLeavesItTheUsers)
         ASSERT_TRUE(client_->JetwayTrigger(request));
         const std::vector<Answer> answers = Serve(1000);
         EXPECT_EQ(answers.size(), 1u) << Describe(answers);
-        if (!answers.empty())
+        if (!answers.empty()) {
             EXPECT_EQ(answers[0].eventData, registered * 10 + api_wire::kTriggerNoSolution) << Describe(answers);
+        }
         const AIObject* ai = monitor->FindAIObject(kAiId);
         ASSERT_NE(ai, nullptr);
         EXPECT_FALSE(ai->HasDoorAssignments());
