@@ -383,6 +383,16 @@ void DockArrivingAircraft(AIMonitor& monitor, AIObject& ai, bool skipStaticSwitc
     if (JetwayControl* control = Parts().jetwayControl.get()) control->DetectAiAtJetway(aiId);
 }
 
+// Some jetway of the aircraft's doors has its job running.
+bool DoorJetwayMoving(const AIObject& ai)
+{
+    const JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler) return false;
+    for (uint32_t id : ai.GetDoorJetwayIDs())
+        if (handler->IsRegistered(id)) return true;
+    return false;
+}
+
 void HandleMonitoredAircraft(AIMonitor& monitor, AIObject& ai, bool skipStaticSwitch)
 {
     switch (ai.GetJobStatus()) {
@@ -390,6 +400,8 @@ void HandleMonitoredAircraft(AIMonitor& monitor, AIObject& ai, bool skipStaticSw
     case AIObject::kStateUnknownOnGround:
         if (ai.GetStatusFlagB() || ai.GetStatusFlagD()) return;
         if (ai.GetStatusFlagA()) {
+            // Leaving while a jetway still docks: its job ends first, then the jetways undock together.
+            if (DoorJetwayMoving(ai)) return;
             ai.IncrementRetryCounter();
             if (ai.HasDoorAssignments()) FSProcess::UndockAiJetway(ai);
         } else {
@@ -433,9 +445,10 @@ void EndOfScan(AIMonitor& monitor, bool& skipStaticSwitch)
 
 // ---- Docking decision ----------------------------------------------------------------------------------
 
-// The solver's answer for the door; a solution, with the door's values, goes into the jetway. The solve
-// works on a copy: a door the solver cannot use leaves the record as the last job left it (a docked
-// jetway undocks along the path it docked on). apiRequest: an API client asked for the docking.
+// The solver's answer for the door; a solution, with the door's values, goes into a jetway at rest and
+// undocked, the one that can take the job. The solve works on a copy: a door the solver cannot use, or a
+// jetway that moves or serves another door, leaves the record as the last job left it (a docked jetway
+// undocks along the path it docked on). apiRequest: an API client asked for the docking.
 bool SolveForDoor(SimObject& object, Jetway& jetway, AIObject& ai, const std::string& door, uint32_t& mask,
                   bool apiRequest = false)
 {
@@ -450,7 +463,7 @@ bool SolveForDoor(SimObject& object, Jetway& jetway, AIObject& ai, const std::st
     const bool solved = solver && solver->Solve(&object.GetPlacement(), &work, ai.GetPlacement().GetHeading(), position,
                                                 false, mask,
                                                 apiRequest ? IKSolver::Asker::ApiClient : IKSolver::Asker::Program);
-    if (solved) jetway.SetJetwayData(work.GetRecord());
+    if (solved && !jetway.IsMoving() && !jetway.IsDocked()) jetway.SetJetwayData(work.GetRecord());
     return solved;
 }
 
@@ -557,28 +570,29 @@ bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, b
         const bool solved = SolveForDoor(*jetway, *current, ai, door, mask, apiRequest);
         // The jetway is about to be created anew: no decision before it is back.
         if (jetway->IsRecreatePending()) return false;
+        // A jetway that moves or is docked serves another door: it stays as it is, and docks no aircraft
+        // here, though it could reach.
+        const bool busy = current->IsMoving() || current->IsDocked();
         if (!solved) {
             const int32_t solvedModel = jetway->GetCurrentModelIndex();
             ReleaseDoor(ai, door);
-            jetway->SelectModel(0);
+            if (!busy) jetway->SelectModel(0);
             say(log4cpp::Priority::WARN, "[AI DETECTION] Jetway '" + jetway->GetNameSuffix() + "' cannot be docked to (AI: " +
                                              ai.GetTitle() + ") [IKErrCode=" + std::to_string(static_cast<int>(mask)) + "]");
             if (IsDebugMode()) say(log4cpp::Priority::WARN, "[AI DETECTION] => IKErrCode as text: " + FailureText(mask));
             if (!apiRequest) SayRefused(*jetway, std::as_const(*jetway).GetModel(solvedModel), ai, door, mask);
-            if (!apiRequest) InjectSimObject(jetway, kUndockableReason);
+            if (!apiRequest && !busy) InjectSimObject(jetway, kUndockableReason);
             return false;
         }
-        if (!current->IsMoving() && !current->IsDocked()) {
-            ai.AssignJetwayToDoor(door, static_cast<int32_t>(jetwayId));
-            ai.SetStatusFlagA(true);
-            ai.SetStatusFlagD(apiRequest);
-            if (JetwayHandler* handler = Parts().jetwayHandler.get()) handler->NoteJobDoor(jetwayId, door);
-            if (monitor) monitor->AddJob(ai.GetObjectID(), jetwayId);
-            if (IsDebugMode())
-                LoopLog().info("[AI DETECTION] Jetway '%s' [%d] assigned to (AI: %s) [%d]",
-                               jetway->GetNameSuffix().c_str(), static_cast<int>(jetwayId), ai.GetTitle().c_str(),
-                               static_cast<int>(ai.GetObjectID()));
-        }
+        if (busy) return false;
+        ai.AssignJetwayToDoor(door, static_cast<int32_t>(jetwayId));
+        ai.SetStatusFlagA(true);
+        ai.SetStatusFlagD(apiRequest);
+        if (JetwayHandler* handler = Parts().jetwayHandler.get()) handler->NoteJobDoor(jetwayId, door);
+        if (monitor) monitor->AddJob(ai.GetObjectID(), jetwayId);
+        if (IsDebugMode())
+            LoopLog().info("[AI DETECTION] Jetway '%s' [%d] assigned to (AI: %s) [%d]", jetway->GetNameSuffix().c_str(),
+                           static_cast<int>(jetwayId), ai.GetTitle().c_str(), static_cast<int>(ai.GetObjectID()));
         return true;
     }
     if (apiRequest) {

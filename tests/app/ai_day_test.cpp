@@ -7,6 +7,7 @@
 #include "tests/app/GuideExamples.h"
 #include "tests/app/ProgramHarness.h"
 
+#include "app/HandlerSupport.h"
 #include "guidance/StandTextMenu.h"
 #include "guidance/VDGSHandler.h"
 #include "jetway/AIMonitor.h"
@@ -198,6 +199,7 @@ TEST_F(AiDay, ArrivingAircraftGetsItsJetwaysDockedOneJobAtATime)
     const simulator::ObjectId ai = Arrive();
     const uint32_t front = Jetway("B22 Jetway Front").GetObjectId();
     const uint32_t rear = Jetway("B22 Jetway Rear").GetObjectId();
+    if (std::getenv("DBGL")) for (const auto& l : program.Log().Lines()) if (l.find("N monitored") == std::string::npos) printf("L %s\n", l.c_str());
     const std::vector<std::string> events = JobEvents(timeline);
     EXPECT_EQ(events, (std::vector<std::string>{"S" + std::to_string(front), "R" + std::to_string(front),
                                                 "S" + std::to_string(rear), "R" + std::to_string(rear)}));
@@ -634,6 +636,151 @@ TEST_F(AiDay, AircraftVanishingWhileUndockingLeavesNoJetwayDocked)
     EXPECT_EQ(CreatedCount("Quorvath_VELK_JetwayH"), 0);
     EXPECT_EQ(program::Parts().jetwayHandler->GetMovingCount(), 0u);
     EXPECT_EQ(program::Parts().aiMonitor->GetTrackedJobCount(), 0);
+}
+
+// The user's A320 stands at B22 with both jetways docked at its doors when an AI 737 is parked on the same
+// stand, its doors within the jetways' reach or some metres further back, out of the front jetway's reach,
+// and later leaves. The jetways stay docked at the user as the models that moved there (none goes back to
+// its static model or its rest under the user's doors), no job starts for the AI aircraft, and the user
+// undocks both from the menu.
+struct UserStandCase {
+    const char* name;
+    double behindUserM;  // how far the 737 stands behind the user's stop
+};
+
+class AiDayOnTheUsersDockedStand : public AiDay, public ::testing::WithParamInterface<UserStandCase> {};
+
+TEST_P(AiDayOnTheUsersDockedStand, TheJetwaysStayTheUsers)
+{
+    program.PlaceUser(kAtB22Latitude, kB22Longitude, kA320AltitudeFeet);
+    program.LoadUserAircraft(kA320);
+    StandTextMenu& stands = program::StandMenu();
+    stands.OnSelect("XVLK:GATE_B");
+    stands.SetSelectedStandNumber(22);
+    FSProcess::ActivateStandVdgs(true);
+    stands.BackupSelection();
+    program.RunWithModule(3000);
+    ASSERT_TRUE(FSProcess::DockUserJetways(0));
+    program.RunWithModule(60000);
+    const uint32_t front = Jetway("B22 Jetway Front").GetObjectId();
+    const uint32_t rear = Jetway("B22 Jetway Rear").GetObjectId();
+    UserAircraft* user = program::User();
+    ASSERT_NE(user, nullptr);
+    ASSERT_EQ(user->GetExit("1L").GetJetwayId(), static_cast<int32_t>(front));
+    ASSERT_EQ(user->GetExit("2L").GetJetwayId(), static_cast<int32_t>(rear));
+    const size_t userJobs = JobEvents(timeline).size();
+    ASSERT_EQ(userJobs, 4u);
+
+    simulator::AiAircraft b738 = AtB22("shutdown");
+    b738.latitude -= GetParam().behindUserM / kMetresPerDegree;
+    const simulator::ObjectId ai = program.Sim().AddAiAircraft(b738);
+    program.RunWithModule(30000);
+
+    const auto expectTheUsers = [&] {
+        EXPECT_EQ(JobEvents(timeline).size(), userJobs) << ::testing::PrintToString(JobEvents(timeline));
+        for (const auto& [name, id] : {std::pair{"B22 Jetway Front", front}, std::pair{"B22 Jetway Rear", rear}}) {
+            SCOPED_TRACE(name);
+            SimObject& jetway = Jetway(name);
+            EXPECT_EQ(jetway.GetObjectId(), id);
+            EXPECT_EQ(jetway.GetCurrentModelIndex(), 1);
+            EXPECT_TRUE(jetway.IsInSimulation());
+            ASSERT_NE(Current(jetway), nullptr);
+            EXPECT_TRUE(Current(jetway)->IsDocked());
+        }
+        EXPECT_EQ(user->GetExit("1L").GetJetwayId(), static_cast<int32_t>(front));
+        EXPECT_EQ(user->GetExit("2L").GetJetwayId(), static_cast<int32_t>(rear));
+    };
+    {
+        SCOPED_TRACE("the AI aircraft parked");
+        expectTheUsers();
+    }
+    // It leaves: it was served by none of them, so none of them leaves the user.
+    ASSERT_TRUE(program.Sim().RemoveObject(ai));
+    program.RunWithModule(10000);
+    ASSERT_EQ(program::Parts().aiMonitor->FindAIObject(static_cast<int32_t>(ai)), nullptr);
+    {
+        SCOPED_TRACE("the AI aircraft gone");
+        expectTheUsers();
+    }
+
+    // The AI aircraft took the user's chosen stand from the user; the user undocks each jetway from the
+    // jetway menu.
+    for (const auto& [name, door] : {std::pair{"B22 Jetway Front", "1L"}, std::pair{"B22 Jetway Rear", "2L"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(FSProcess::OperateJetwayForUser(Jetway(name), door, false, nullptr));
+        program.RunWithModule(60000);
+        ASSERT_NE(Current(Jetway(name)), nullptr);
+        EXPECT_FALSE(Current(Jetway(name))->IsDocked());
+        EXPECT_EQ(user->GetExit(door).GetJetwayId(), -1);
+    }
+    EXPECT_EQ(JobEvents(timeline).size(), userJobs + 4) << ::testing::PrintToString(JobEvents(timeline));
+}
+
+INSTANTIATE_TEST_SUITE_P(Behind, AiDayOnTheUsersDockedStand,
+                         ::testing::Values(UserStandCase{"WithinReach", 0.0}, UserStandCase{"FrontOutOfReach", 30.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Clearance comes while the front jetway still docks: the docking ends, both jetways undock again, one job
+// at a time and none aborted, and pushing back leaves the stand free with both jetways static.
+TEST_F(AiDay, AircraftLeavingWhileItsJetwayDocksHasBothUndocked)
+{
+    const simulator::ObjectId ai = Arrive(8000);
+    const uint32_t front = Jetway("B22 Jetway Front").GetObjectId();
+    const uint32_t rear = Jetway("B22 Jetway Rear").GetObjectId();
+    ASSERT_EQ(JobEvents(timeline), (std::vector<std::string>{"S" + std::to_string(front), "R" + std::to_string(front)}));
+    ASSERT_TRUE(Current(Jetway("B22 Jetway Front")) && Current(Jetway("B22 Jetway Front"))->IsMoving());
+    program.Sim().UpdateAiAircraft(ai, AtB22("clearance"));
+    program.RunWithModule(120000);
+
+    const std::vector<std::string> events = JobEvents(timeline);
+    ExpectOneJobAtATime(events);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e[0] == 'A'; }), 0)
+        << ::testing::PrintToString(events);
+    // Each jetway: its docking, then its undocking.
+    for (const uint32_t id : {front, rear}) EXPECT_EQ(std::count(events.begin(), events.end(), "S" + std::to_string(id)), 2)
+        << ::testing::PrintToString(events);
+    for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(Current(Jetway(name)), nullptr);
+        EXPECT_FALSE(Current(Jetway(name))->IsDocked());
+        EXPECT_FALSE(Current(Jetway(name))->IsMoving());
+    }
+
+    program.Sim().UpdateAiAircraft(ai, AtB22("push back 1"));
+    program.RunWithModule(10000);
+    for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) {
+        SCOPED_TRACE(name);
+        SimObject& jetway = Jetway(name);
+        EXPECT_EQ(jetway.GetCurrentModelIndex(), 0);
+        EXPECT_FALSE(jetway.GetStandData().IsOccupiedByAI());
+    }
+    EXPECT_EQ(CreatedCount("Quorvath_VELK_JetwayH"), 0);
+    EXPECT_EQ(program::Parts().aiMonitor->GetTrackedJobCount(), 0);
+}
+
+// "Reload All!" while the front jetway docks: the jetways are created anew, and the aircraft, still parked,
+// has both docked again, one job at a time, with nothing left queued or moving.
+TEST_F(AiDay, ReloadAllWhileAJetwayDocksDocksBothAgain)
+{
+    const simulator::ObjectId ai = Arrive(8000);
+    ASSERT_TRUE(Current(Jetway("B22 Jetway Front")) && Current(Jetway("B22 Jetway Front"))->IsMoving());
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    program.RunWithModule(120000);
+
+    ExpectOneJobAtATime(JobEvents(timeline));
+    for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) {
+        SCOPED_TRACE(name);
+        SimObject& jetway = Jetway(name);
+        EXPECT_EQ(jetway.GetCurrentModelIndex(), 1);
+        EXPECT_TRUE(jetway.IsInSimulation());
+        ASSERT_NE(Current(jetway), nullptr);
+        EXPECT_TRUE(Current(jetway)->IsDocked());
+        EXPECT_FALSE(Current(jetway)->IsMoving());
+        EXPECT_EQ(jetway.GetStandData().GetOccupantId(), ai);
+    }
+    EXPECT_EQ(program::Parts().jetwayHandler->GetMovingCount(), 0u);
+    EXPECT_EQ(program::Parts().aiMonitor->GetTrackedJobCount(), 0);
+    EXPECT_EQ(CreatedCount("Quorvath_VELK_JetwayH"), 2) << "each jetway once, as its operable model";
 }
 
 // Chosen while the jobs run, the toggle waits; the last job's report carries it out.
