@@ -136,6 +136,16 @@ protected:
         EXPECT_TRUE(client_->JetwayTrigger(request));
         return Serve(1000);
     }
+    // An operate trigger of a jetway the client registered.
+    std::vector<Answer> TriggerOwn(uint32_t id, const std::string& door)
+    {
+        api_wire::JetwayTriggerRequest request;
+        request.jetwayId = id;
+        request.door = door;
+        request.own = true;
+        EXPECT_TRUE(client_->JetwayTrigger(request));
+        return Serve(1000);
+    }
     void ClientSelects(bool select)
     {
         EXPECT_TRUE(client_->StandInform(
@@ -168,6 +178,23 @@ protected:
     // The stand operations page's "Auto-Dock Jetways" and "Auto-Undock Jetways": what their items run.
     bool AutoDock() { return FSProcess::DockUserJetways(jetway_control::kSourceMenu); }
     bool AutoUndock() { return FSProcess::UndockUserJetways(jetway_control::kSourceMenu); }
+    // The open text page's lines, and the pilot's choice of the first one that holds the text.
+    std::vector<std::string> MenuLines()
+    {
+        const auto menu = program_.Sim().OpenMenu();
+        return menu ? menu->lines : std::vector<std::string>{};
+    }
+    bool ChooseLine(const std::string& text)
+    {
+        const std::vector<std::string> lines = MenuLines();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos) {
+                const bool chosen = program_.Sim().ChooseMenuLine(static_cast<int>(i));
+                program_.Run(500);
+                return chosen;
+            }
+        return false;
+    }
     void ReloadAll()
     {
         ASSERT_TRUE(program_.Sim().ChooseAddonMenuItem(kVelkMenu, "Reload All!"));
@@ -285,7 +312,10 @@ public:
     using UserExits::Registration;
     using UserExits::Serve;
     using UserExits::ServedExits;
+    using UserExits::ChooseLine;
+    using UserExits::MenuLines;
     using UserExits::Trigger;
+    using UserExits::TriggerOwn;
     ProgramHarness& Program() { return program_; }
 };
 
@@ -554,6 +584,108 @@ void ClientUndocksWithAFarDoor(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 1u);
 }
 
+// A client's own jetway docks at door 1L beside B22's jetways: "Auto-Dock" docks only the rear one, the
+// client's jetway keeps its door across the stand's deselection and selection, and its undocking, named
+// with the rear jetway's door, frees its own door and leaves door 2L to the rear jetway.
+void ClientsOwnJetwayServesADoorBesideTheStands(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    std::vector<Answer> answers = t.TriggerOwn(own, "1L");
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    EXPECT_FALSE(t.Docked(t.Front()));
+    ASSERT_TRUE(t.Docked(t.Rear()));
+    const UserAircraft& user = *program::User();
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(own));
+
+    FSProcess::DeselectStand(true);
+    t.ExpectRuleAtRest("the deselection");
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(own)) << "docked still";
+    t.PilotSelectsB22();
+    t.ExpectRuleAtRest("the selection");
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock again");
+    EXPECT_FALSE(t.Docked(t.Front())) << "door 1L is the client's jetway's";
+    ASSERT_TRUE(t.Docked(t.Rear()));
+
+    answers = t.TriggerOwn(own, "2L");
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerUndocked);
+    t.ExpectRuleAtRest("the client's undocking named with door 2L");
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), -1);
+    EXPECT_EQ(user.GetExit("2L").GetJetwayId(), static_cast<int32_t>(t.Rear()));
+}
+
+// A client's docking of B22's front jetway is stopped on its way (the stand deselected, the module's report
+// of the aborted job): the door it took is free again.
+void ClientsDockingStoppedOnItsWay(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD front = t.Front();
+    program.HoldJetwayJobs(true);
+    ASSERT_EQ(t.Trigger(front, "1L").size(), 1u) << "docking";
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    FSProcess::DeselectStand(true);
+    t.Serve(500);
+    const Jetway* jetway = t.JetwayOf(front);
+    ASSERT_NE(jetway, nullptr);
+    JetwayData record = jetway->GetRecord();
+    record.Moving = false;
+    record.AbortRequested = true;
+    record.Docked = false;
+    program::Parts().jetwayHandler->PushAwaitingReport(front);
+    const JetwayBytes bytes = EncodeJetwayData(record);
+    FSProcess::OnJetwayReport(bytes.data(), bytes.size());
+    program.HoldJetwayJobs(false);
+    EXPECT_FALSE(t.Docked(front));
+    EXPECT_EQ(t.ServedExits(), 0u);
+}
+
+// The pilot opens the front jetway's page while both doors are free, and a client docks B22's jetways
+// before a line is chosen. The page's "Dock to Door 2L", chosen then, docks nothing where the rear jetway
+// serves door 2L (the front jetway does not reach it); with the front jetway docked at 1L it undocks the
+// front jetway (a door line operates as a client's trigger does) and leaves door 2L to the rear jetway.
+void JetwayPageLineChosenAfterAClientDocked(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD front = t.Front();
+    const DWORD rear = t.Rear();
+    FSProcess::ShowStandOperationsMenu();
+    program.Run(500);
+    for (const bool frontDocked : {false, true}) {
+        SCOPED_TRACE(frontDocked ? "the front jetway docked" : "the front jetway at rest");
+        ASSERT_TRUE(t.ChooseLine("Dock B22 Jetway Front"));
+        ASSERT_EQ(t.MenuLines(),
+                  (std::vector<std::string>{"Dock to Door 1L", "Dock to Door 2L", "BACK TO STAND OPTIONS MENU..."}));
+        if (frontDocked) {
+            ASSERT_EQ(t.Trigger(front, "1L").size(), 2u);
+        }
+        ASSERT_EQ(t.Trigger(rear, "2L").size(), 2u);
+        t.ExpectRuleAtRest("the client's dockings");
+        const size_t answered = program.AnsweredJobs().size();
+
+        ASSERT_TRUE(t.ChooseLine("Dock to Door 2L"));
+        t.ExpectRuleAtRest("the page's line");
+        EXPECT_EQ(program.AnsweredJobs().size(), answered + (frontDocked ? 1u : 0u));
+        EXPECT_FALSE(t.Docked(front));
+        EXPECT_TRUE(t.Docked(rear));
+        EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), -1);
+        EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), static_cast<int32_t>(rear));
+
+        // The rear jetway undocks, and the stand operations page is shown again.
+        ASSERT_EQ(t.Trigger(rear, "2L").size(), 2u);
+        t.ExpectRuleAtRest("the rear jetway's undocking");
+        FSProcess::ShowStandOperationsMenu();
+        program.Run(500);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -566,7 +698,10 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"DeselectedWhileDockingThenSelectedAgain", false, DeselectedWhileDockingThenSelectedAgain},
         Sequence{"DockedStandDeselectedAndSelectedAgain", false, DockedStandDeselectedAndSelectedAgain},
         Sequence{"ClientTriggersAJetwayBeingCreatedAnew", false, ClientTriggersAJetwayBeingCreatedAnew},
-        Sequence{"ClientUndocksWithAFarDoor", false, ClientUndocksWithAFarDoor}),
+        Sequence{"ClientUndocksWithAFarDoor", false, ClientUndocksWithAFarDoor},
+        Sequence{"ClientsOwnJetwayServesADoorBesideTheStands", false, ClientsOwnJetwayServesADoorBesideTheStands},
+        Sequence{"ClientsDockingStoppedOnItsWay", false, ClientsDockingStoppedOnItsWay},
+        Sequence{"JetwayPageLineChosenAfterAClientDocked", false, JetwayPageLineChosenAfterAClientDocked}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
