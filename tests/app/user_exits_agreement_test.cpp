@@ -705,8 +705,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
-// they say. "Auto-Undock" docks no jetway that a door names while it stands undocked, and "Auto-Dock"
-// docks no jetway to a door that another docked jetway serves.
+// they say. "Auto-Undock" docks no jetway that a door names while it stands undocked and sends none that
+// moves a second job, and "Auto-Dock" docks no jetway to a door that another docked jetway serves and
+// undocks none that is docked.
 TEST_F(UserExits, TheStandPagesItemsNeverDoTheOppositeOfTheirWord)
 {
     StartAtB22(false);
@@ -735,6 +736,34 @@ TEST_F(UserExits, TheStandPagesItemsNeverDoTheOppositeOfTheirWord)
     ComeToRest();
     EXPECT_FALSE(Docked(front));
     EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(rear));
+
+    // Both jetways docked, and no door names either (as a client's remove once left them): "Auto-Dock"
+    // undocks neither.
+    user.ResetExitStates();
+    ASSERT_EQ(Trigger(front, "1L").size(), 2u);
+    ComeToRest();
+    ASSERT_TRUE(Docked(front) && Docked(rear));
+    user.ResetExitStates();
+    size_t jobs = program_.AnsweredJobs().size();
+    EXPECT_FALSE(AutoDock());
+    ComeToRest();
+    EXPECT_EQ(program_.AnsweredJobs().size(), jobs);
+    EXPECT_TRUE(Docked(front) && Docked(rear));
+
+    // The front jetway undocking while a door names it: "Auto-Undock" undocks the rear one, sends the
+    // moving one no second job and leaves its door until its own job ends.
+    ASSERT_TRUE(user.AssignJetwayToExit("2L", static_cast<int32_t>(rear)));
+    program_.HoldJetwayJobs(true);
+    ASSERT_EQ(Trigger(front, "1L").size(), 1u) << "undocking";
+    ASSERT_TRUE(user.AssignJetwayToExit("1L", static_cast<int32_t>(front)));
+    jobs = program_.AnsweredJobs().size();
+    EXPECT_TRUE(AutoUndock());
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(front));
+    EXPECT_EQ(user.GetExit("2L").GetJetwayId(), -1);
+    ComeToRest();
+    EXPECT_EQ(program_.AnsweredJobs().size(), jobs + 2);
+    EXPECT_FALSE(Docked(front) || Docked(rear));
+    EXPECT_EQ(ServedExits(), 0u);
 }
 
 // A docking stopped on its way (the stand deselected while the jetway moves, the module's report of the
