@@ -686,6 +686,38 @@ void JetwayPageLineChosenAfterAClientDocked(UserExitsSequence& t)
     }
 }
 
+// The pilot opens a jetway's page at rest and chooses a line once "Auto-Dock" has started: B22's rear
+// jetway moving, the front one waiting. The rear jetway's line starts no second job of the jetway in motion
+// and drops nothing; the front jetway's "Dock to Door 2L" drops its waiting docking and frees door 1L (the
+// front jetway does not reach door 2L).
+void JetwayPageLinesChosenWhileTheStandsJetwaysDock(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD front = t.Front();
+    const DWORD rear = t.Rear();
+    for (const DWORD page : {rear, front}) {
+        SCOPED_TRACE(page == rear ? "the rear jetway's page" : "the front jetway's page");
+        FSProcess::ShowStandOperationsMenu();
+        program.Run(500);
+        ASSERT_TRUE(t.ChooseLine(page == rear ? "Dock B22 Jetway Rear" : "Dock B22 Jetway Front"));
+        program.HoldJetwayJobs(true);
+        ASSERT_TRUE(t.AutoDock());
+        program.Run(200);
+        ASSERT_EQ(program.HeldJobs(), std::vector<DWORD>{rear * 10 + program.HeldJobs()[0] % 10}) << "rear first";
+        const size_t answered = program.AnsweredJobs().size();
+        ASSERT_TRUE(t.ChooseLine("Dock to Door 2L"));
+        EXPECT_EQ(program.HeldJobs().size(), 1u);
+        EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), page == rear ? static_cast<int32_t>(front) : -1);
+        t.ExpectRuleAtRest("the page's line");
+        EXPECT_EQ(program.AnsweredJobs().size(), answered + (page == rear ? 2u : 1u));
+        EXPECT_TRUE(t.Docked(rear));
+        EXPECT_EQ(t.Docked(front), page == rear);
+        ASSERT_TRUE(t.AutoUndock());
+        t.ExpectRuleAtRest("Auto-Undock");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -701,7 +733,9 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"ClientUndocksWithAFarDoor", false, ClientUndocksWithAFarDoor},
         Sequence{"ClientsOwnJetwayServesADoorBesideTheStands", false, ClientsOwnJetwayServesADoorBesideTheStands},
         Sequence{"ClientsDockingStoppedOnItsWay", false, ClientsDockingStoppedOnItsWay},
-        Sequence{"JetwayPageLineChosenAfterAClientDocked", false, JetwayPageLineChosenAfterAClientDocked}),
+        Sequence{"JetwayPageLineChosenAfterAClientDocked", false, JetwayPageLineChosenAfterAClientDocked},
+        Sequence{"JetwayPageLinesChosenWhileTheStandsJetwaysDock", false,
+                 JetwayPageLinesChosenWhileTheStandsJetwaysDock}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
