@@ -447,8 +447,9 @@ void AutoDockTwiceAutoUndockTwice(UserExitsSequence& t)
 }
 
 // A client undocks B22's front jetway naming the rear one's door, then asks it to dock there while the rear
-// jetway serves that door: the undocking frees only the front jetway's door, the docking is refused and
-// answered so, and the front jetway docks to its own door after.
+// jetway serves that door, also with the data of a door the front jetway reaches: the undocking frees only
+// the front jetway's door, the docking is refused and answered so, and the front jetway docks to its own
+// door after.
 void ClientTriggersWithTheOtherJetwaysDoor(UserExitsSequence& t)
 {
     t.PilotSelectsB22();
@@ -469,6 +470,20 @@ void ClientTriggersWithTheOtherJetwaysDoor(UserExitsSequence& t)
     EXPECT_FALSE(t.Docked(front));
     EXPECT_TRUE(t.Program().Log().Has("ERROR VELK.FSLOOP : [API::TRIGGER] Door '2L' of the user aircraft is served by jetway [" +
                                       std::to_string(t.Rear()) + "]: jetway [" + std::to_string(front) + "] not docked"));
+
+    // Named with door 2L and given the data of door 1L, which the front jetway reaches: refused all the same,
+    // door 2L keeps the rear jetway.
+    const UserAircraft& user = *program::User();
+    const LLAData at = user.GetDoorPosition("1L", 0.0);
+    const ExitData exit = user.GetExit("1L");
+    answers = t.Trigger(front, "2L",
+                        std::array<double, 8>{at.GetLatitude(), at.GetLongitude(), at.GetAltitude(), exit.GetDoorHeight(),
+                                              exit.GetVerticalOffset(), exit.GetDoorAngle(), 0.0, 0.0});
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+    t.ExpectRuleAtRest("the docking to door 2L with door 1L's data");
+    EXPECT_FALSE(t.Docked(front));
+    EXPECT_EQ(user.GetExit("2L").GetJetwayId(), static_cast<int32_t>(t.Rear()));
 
     answers = t.Trigger(front, "1L");
     ASSERT_EQ(answers.size(), 2u);
