@@ -178,7 +178,7 @@ bool UndockUserJetways(int32_t origin);
 // Empties the queue of jetway jobs. A queued job that has not started gives the user aircraft's door back
 // as it was: a docking frees the door it took, an undocking serves its door again.
 void DropWaitingJobs();
-// One jetway operated for the user aircraft at a door by a client's trigger:
+// One jetway operated for the user aircraft at a door (a client's trigger, a door line of the jetway page):
 // what was there before, noted first, and the doors settled after. A jetway that was docked and now moves
 // undocks from every door it served, and the named door, when another jetway served it, keeps that one.
 struct DoorsBeforeOperation {

@@ -80,6 +80,11 @@ void ReportApiJob(uint32_t id, JetwayData& received, bool aborted, bool mismatch
         if (Jetway* sound = SoundJetway(*object)) sound->StopSound();
         status = received.Docked ? api_wire::kTriggerDocked : api_wire::kTriggerUndocked;
     }
+    // A job that ended undocked (an undocking, or a docking stopped on its way) serves no door of the user
+    // aircraft, nor does a jetway that is gone.
+    const Jetway* ended = object ? CurrentJetway(*object) : nullptr;
+    if (UserAircraft* user = User(); user && (!ended || !ended->IsDocked()))
+        user->ReleaseJetway(static_cast<int32_t>(id));
     api_wire::Area answer{};
     api_wire::EncodeTriggerStatus(api_wire::StatusAnswer{id, status, api_wire::kVersion}, answer);
     Sim().SendApiDataOut(answer);

@@ -295,10 +295,17 @@ SimObject* JetwayOfPage(const JetwayTextMenu& page)
     return object;
 }
 
+// A page's line can be chosen after the jetways changed under it (a client's trigger, the aircraft's state,
+// "Auto-Dock"): a jetway in motion gets no second job, and an undocking named with a door that another
+// docked jetway serves leaves that door to it.
 bool OperateForUser(SimObject& jetway, const std::string& door)
 {
+    if (const Jetway* now = program::CurrentJetway(jetway); now && now->IsMoving()) return false;
+    const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(jetway, door);
     FSProcess::DropWaitingJobs();
-    return FSProcess::OperateJetwayForUser(jetway, door, false);
+    const bool solved = FSProcess::OperateJetwayForUser(jetway, door, false);
+    FSProcess::SettleDoorsAfterOperation(jetway, door, before);
+    return solved;
 }
 
 void OnJetwayPageAnswer(int32_t result)

@@ -136,6 +136,16 @@ protected:
         EXPECT_TRUE(client_->JetwayTrigger(request));
         return Serve(1000);
     }
+    // An operate trigger of a jetway the client registered.
+    std::vector<Answer> TriggerOwn(uint32_t id, const std::string& door)
+    {
+        api_wire::JetwayTriggerRequest request;
+        request.jetwayId = id;
+        request.door = door;
+        request.own = true;
+        EXPECT_TRUE(client_->JetwayTrigger(request));
+        return Serve(1000);
+    }
     void ClientSelects(bool select)
     {
         EXPECT_TRUE(client_->StandInform(
@@ -168,6 +178,23 @@ protected:
     // The stand operations page's "Auto-Dock Jetways" and "Auto-Undock Jetways": what their items run.
     bool AutoDock() { return FSProcess::DockUserJetways(jetway_control::kSourceMenu); }
     bool AutoUndock() { return FSProcess::UndockUserJetways(jetway_control::kSourceMenu); }
+    // The open text page's lines, and the pilot's choice of the first one that holds the text.
+    std::vector<std::string> MenuLines()
+    {
+        const auto menu = program_.Sim().OpenMenu();
+        return menu ? menu->lines : std::vector<std::string>{};
+    }
+    bool ChooseLine(const std::string& text)
+    {
+        const std::vector<std::string> lines = MenuLines();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos) {
+                const bool chosen = program_.Sim().ChooseMenuLine(static_cast<int>(i));
+                program_.Run(500);
+                return chosen;
+            }
+        return false;
+    }
     void ReloadAll()
     {
         ASSERT_TRUE(program_.Sim().ChooseAddonMenuItem(kVelkMenu, "Reload All!"));
@@ -285,7 +312,10 @@ public:
     using UserExits::Registration;
     using UserExits::Serve;
     using UserExits::ServedExits;
+    using UserExits::ChooseLine;
+    using UserExits::MenuLines;
     using UserExits::Trigger;
+    using UserExits::TriggerOwn;
     ProgramHarness& Program() { return program_; }
 };
 
@@ -417,8 +447,9 @@ void AutoDockTwiceAutoUndockTwice(UserExitsSequence& t)
 }
 
 // A client undocks B22's front jetway naming the rear one's door, then asks it to dock there while the rear
-// jetway serves that door: the undocking frees only the front jetway's door, the docking is refused and
-// answered so, and the front jetway docks to its own door after.
+// jetway serves that door, also with the data of a door the front jetway reaches: the undocking frees only
+// the front jetway's door, the docking is refused and answered so, and the front jetway docks to its own
+// door after.
 void ClientTriggersWithTheOtherJetwaysDoor(UserExitsSequence& t)
 {
     t.PilotSelectsB22();
@@ -439,6 +470,20 @@ void ClientTriggersWithTheOtherJetwaysDoor(UserExitsSequence& t)
     EXPECT_FALSE(t.Docked(front));
     EXPECT_TRUE(t.Program().Log().Has("ERROR VELK.FSLOOP : [API::TRIGGER] Door '2L' of the user aircraft is served by jetway [" +
                                       std::to_string(t.Rear()) + "]: jetway [" + std::to_string(front) + "] not docked"));
+
+    // Named with door 2L and given the data of door 1L, which the front jetway reaches: refused all the same,
+    // door 2L keeps the rear jetway.
+    const UserAircraft& user = *program::User();
+    const LLAData at = user.GetDoorPosition("1L", 0.0);
+    const ExitData exit = user.GetExit("1L");
+    answers = t.Trigger(front, "2L",
+                        std::array<double, 8>{at.GetLatitude(), at.GetLongitude(), at.GetAltitude(), exit.GetDoorHeight(),
+                                              exit.GetVerticalOffset(), exit.GetDoorAngle(), 0.0, 0.0});
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+    t.ExpectRuleAtRest("the docking to door 2L with door 1L's data");
+    EXPECT_FALSE(t.Docked(front));
+    EXPECT_EQ(user.GetExit("2L").GetJetwayId(), static_cast<int32_t>(t.Rear()));
 
     answers = t.Trigger(front, "1L");
     ASSERT_EQ(answers.size(), 2u);
@@ -554,6 +599,140 @@ void ClientUndocksWithAFarDoor(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 1u);
 }
 
+// A client's own jetway docks at door 1L beside B22's jetways: "Auto-Dock" docks only the rear one, the
+// client's jetway keeps its door across the stand's deselection and selection, and its undocking, named
+// with the rear jetway's door, frees its own door and leaves door 2L to the rear jetway.
+void ClientsOwnJetwayServesADoorBesideTheStands(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    std::vector<Answer> answers = t.TriggerOwn(own, "1L");
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    EXPECT_FALSE(t.Docked(t.Front()));
+    ASSERT_TRUE(t.Docked(t.Rear()));
+    const UserAircraft& user = *program::User();
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(own));
+
+    FSProcess::DeselectStand(true);
+    t.ExpectRuleAtRest("the deselection");
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(own)) << "docked still";
+    t.PilotSelectsB22();
+    t.ExpectRuleAtRest("the selection");
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock again");
+    EXPECT_FALSE(t.Docked(t.Front())) << "door 1L is the client's jetway's";
+    ASSERT_TRUE(t.Docked(t.Rear()));
+
+    answers = t.TriggerOwn(own, "2L");
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerUndocked);
+    t.ExpectRuleAtRest("the client's undocking named with door 2L");
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), -1);
+    EXPECT_EQ(user.GetExit("2L").GetJetwayId(), static_cast<int32_t>(t.Rear()));
+}
+
+// A client's docking of B22's front jetway is stopped on its way (the stand deselected, the module's report
+// of the aborted job): the door it took is free again.
+void ClientsDockingStoppedOnItsWay(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD front = t.Front();
+    program.HoldJetwayJobs(true);
+    ASSERT_EQ(t.Trigger(front, "1L").size(), 1u) << "docking";
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    FSProcess::DeselectStand(true);
+    t.Serve(500);
+    const Jetway* jetway = t.JetwayOf(front);
+    ASSERT_NE(jetway, nullptr);
+    JetwayData record = jetway->GetRecord();
+    record.Moving = false;
+    record.AbortRequested = true;
+    record.Docked = false;
+    program::Parts().jetwayHandler->PushAwaitingReport(front);
+    const JetwayBytes bytes = EncodeJetwayData(record);
+    FSProcess::OnJetwayReport(bytes.data(), bytes.size());
+    program.HoldJetwayJobs(false);
+    EXPECT_FALSE(t.Docked(front));
+    EXPECT_EQ(t.ServedExits(), 0u);
+}
+
+// The pilot opens the front jetway's page while both doors are free, and a client docks B22's jetways
+// before a line is chosen. The page's "Dock to Door 2L", chosen then, docks nothing where the rear jetway
+// serves door 2L (the front jetway does not reach it); with the front jetway docked at 1L it undocks the
+// front jetway (a door line operates as a client's trigger does) and leaves door 2L to the rear jetway.
+void JetwayPageLineChosenAfterAClientDocked(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD front = t.Front();
+    const DWORD rear = t.Rear();
+    FSProcess::ShowStandOperationsMenu();
+    program.Run(500);
+    for (const bool frontDocked : {false, true}) {
+        SCOPED_TRACE(frontDocked ? "the front jetway docked" : "the front jetway at rest");
+        ASSERT_TRUE(t.ChooseLine("Dock B22 Jetway Front"));
+        ASSERT_EQ(t.MenuLines(),
+                  (std::vector<std::string>{"Dock to Door 1L", "Dock to Door 2L", "BACK TO STAND OPTIONS MENU..."}));
+        if (frontDocked) {
+            ASSERT_EQ(t.Trigger(front, "1L").size(), 2u);
+        }
+        ASSERT_EQ(t.Trigger(rear, "2L").size(), 2u);
+        t.ExpectRuleAtRest("the client's dockings");
+        const size_t answered = program.AnsweredJobs().size();
+
+        ASSERT_TRUE(t.ChooseLine("Dock to Door 2L"));
+        t.ExpectRuleAtRest("the page's line");
+        EXPECT_EQ(program.AnsweredJobs().size(), answered + (frontDocked ? 1u : 0u));
+        EXPECT_FALSE(t.Docked(front));
+        EXPECT_TRUE(t.Docked(rear));
+        EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), -1);
+        EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), static_cast<int32_t>(rear));
+
+        // The rear jetway undocks, and the stand operations page is shown again.
+        ASSERT_EQ(t.Trigger(rear, "2L").size(), 2u);
+        t.ExpectRuleAtRest("the rear jetway's undocking");
+        FSProcess::ShowStandOperationsMenu();
+        program.Run(500);
+    }
+}
+
+// The pilot opens a jetway's page at rest and chooses a line once "Auto-Dock" has started: B22's rear
+// jetway moving, the front one waiting. The rear jetway's line starts no second job of the jetway in motion
+// and drops nothing; the front jetway's "Dock to Door 2L" drops its waiting docking and frees door 1L (the
+// front jetway does not reach door 2L).
+void JetwayPageLinesChosenWhileTheStandsJetwaysDock(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD front = t.Front();
+    const DWORD rear = t.Rear();
+    for (const DWORD page : {rear, front}) {
+        SCOPED_TRACE(page == rear ? "the rear jetway's page" : "the front jetway's page");
+        FSProcess::ShowStandOperationsMenu();
+        program.Run(500);
+        ASSERT_TRUE(t.ChooseLine(page == rear ? "Dock B22 Jetway Rear" : "Dock B22 Jetway Front"));
+        program.HoldJetwayJobs(true);
+        ASSERT_TRUE(t.AutoDock());
+        program.Run(200);
+        ASSERT_EQ(program.HeldJobs(), std::vector<DWORD>{rear * 10 + program.HeldJobs()[0] % 10}) << "rear first";
+        const size_t answered = program.AnsweredJobs().size();
+        ASSERT_TRUE(t.ChooseLine("Dock to Door 2L"));
+        EXPECT_EQ(program.HeldJobs().size(), 1u);
+        EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), page == rear ? static_cast<int32_t>(front) : -1);
+        t.ExpectRuleAtRest("the page's line");
+        EXPECT_EQ(program.AnsweredJobs().size(), answered + (page == rear ? 2u : 1u));
+        EXPECT_TRUE(t.Docked(rear));
+        EXPECT_EQ(t.Docked(front), page == rear);
+        ASSERT_TRUE(t.AutoUndock());
+        t.ExpectRuleAtRest("Auto-Undock");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -566,12 +745,18 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"DeselectedWhileDockingThenSelectedAgain", false, DeselectedWhileDockingThenSelectedAgain},
         Sequence{"DockedStandDeselectedAndSelectedAgain", false, DockedStandDeselectedAndSelectedAgain},
         Sequence{"ClientTriggersAJetwayBeingCreatedAnew", false, ClientTriggersAJetwayBeingCreatedAnew},
-        Sequence{"ClientUndocksWithAFarDoor", false, ClientUndocksWithAFarDoor}),
+        Sequence{"ClientUndocksWithAFarDoor", false, ClientUndocksWithAFarDoor},
+        Sequence{"ClientsOwnJetwayServesADoorBesideTheStands", false, ClientsOwnJetwayServesADoorBesideTheStands},
+        Sequence{"ClientsDockingStoppedOnItsWay", false, ClientsDockingStoppedOnItsWay},
+        Sequence{"JetwayPageLineChosenAfterAClientDocked", false, JetwayPageLineChosenAfterAClientDocked},
+        Sequence{"JetwayPageLinesChosenWhileTheStandsJetwaysDock", false,
+                 JetwayPageLinesChosenWhileTheStandsJetwaysDock}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
-// they say. "Auto-Undock" docks no jetway that a door names while it stands undocked, and "Auto-Dock"
-// docks no jetway to a door that another docked jetway serves.
+// they say. "Auto-Undock" docks no jetway that a door names while it stands undocked and sends none that
+// moves a second job, and "Auto-Dock" docks no jetway to a door that another docked jetway serves and
+// undocks none that is docked.
 TEST_F(UserExits, TheStandPagesItemsNeverDoTheOppositeOfTheirWord)
 {
     StartAtB22(false);
@@ -600,6 +785,34 @@ TEST_F(UserExits, TheStandPagesItemsNeverDoTheOppositeOfTheirWord)
     ComeToRest();
     EXPECT_FALSE(Docked(front));
     EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(rear));
+
+    // Both jetways docked, and no door names either (as a client's remove once left them): "Auto-Dock"
+    // undocks neither.
+    user.ResetExitStates();
+    ASSERT_EQ(Trigger(front, "1L").size(), 2u);
+    ComeToRest();
+    ASSERT_TRUE(Docked(front) && Docked(rear));
+    user.ResetExitStates();
+    size_t jobs = program_.AnsweredJobs().size();
+    EXPECT_FALSE(AutoDock());
+    ComeToRest();
+    EXPECT_EQ(program_.AnsweredJobs().size(), jobs);
+    EXPECT_TRUE(Docked(front) && Docked(rear));
+
+    // The front jetway undocking while a door names it: "Auto-Undock" undocks the rear one, sends the
+    // moving one no second job and leaves its door until its own job ends.
+    ASSERT_TRUE(user.AssignJetwayToExit("2L", static_cast<int32_t>(rear)));
+    program_.HoldJetwayJobs(true);
+    ASSERT_EQ(Trigger(front, "1L").size(), 1u) << "undocking";
+    ASSERT_TRUE(user.AssignJetwayToExit("1L", static_cast<int32_t>(front)));
+    jobs = program_.AnsweredJobs().size();
+    EXPECT_TRUE(AutoUndock());
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(front));
+    EXPECT_EQ(user.GetExit("2L").GetJetwayId(), -1);
+    ComeToRest();
+    EXPECT_EQ(program_.AnsweredJobs().size(), jobs + 2);
+    EXPECT_FALSE(Docked(front) || Docked(rear));
+    EXPECT_EQ(ServedExits(), 0u);
 }
 
 // A docking stopped on its way (the stand deselected while the jetway moves, the module's report of the
