@@ -399,9 +399,21 @@ void DropWaitingJobs()
 uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId)
 {
     const UserAircraft* user = User();
-    if (!user || !DoorHasDockedJetway(*user, door)) return 0;
-    const int32_t id = user->GetExit(door).GetJetwayId();
-    return id == static_cast<int32_t>(jetwayId) ? 0 : static_cast<uint32_t>(id);
+    if (!user) return 0;
+    if (DoorHasDockedJetway(*user, door)) {
+        const int32_t id = user->GetExit(door).GetJetwayId();
+        return id == static_cast<int32_t>(jetwayId) ? 0 : static_cast<uint32_t>(id);
+    }
+    // A docked jetway whose undocking waits in the queue has let its door go already, but stands at it.
+    const JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler) return 0;
+    for (uint32_t id : handler->GetPendingDoors()) {
+        if (id == jetwayId || handler->IsRegistered(id) || handler->JobDoor(id) != door) continue;
+        SimObject* object = FindJetwayObject(id);
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        if (jetway && jetway->IsDocked() && !jetway->IsMoving()) return id;
+    }
+    return 0;
 }
 
 DoorsBeforeOperation NoteDoorsBeforeOperation(SimObject& jetway, const std::string& door)

@@ -127,8 +127,15 @@ protected:
     std::vector<Answer> Trigger(uint32_t id, const std::string& door,
                                 const std::optional<std::array<double, 8>>& doorData = std::nullopt)
     {
+        return Trigger(id, door, false, doorData);
+    }
+    // With own, a trigger of a jetway the client registered.
+    std::vector<Answer> Trigger(uint32_t id, const std::string& door, bool own,
+                                const std::optional<std::array<double, 8>>& doorData = std::nullopt)
+    {
         api_wire::JetwayTriggerRequest request;
         request.mode = 0;
+        request.own = own;
         request.jetwayId = id;
         request.door = door;
         request.overrideDoor = doorData.has_value();
@@ -168,6 +175,23 @@ protected:
     // The stand operations page's "Auto-Dock Jetways" and "Auto-Undock Jetways": what their items run.
     bool AutoDock() { return FSProcess::DockUserJetways(jetway_control::kSourceMenu); }
     bool AutoUndock() { return FSProcess::UndockUserJetways(jetway_control::kSourceMenu); }
+    // The menu on the screen: its lines, and a choice of the first line that holds the text.
+    std::vector<std::string> MenuLines()
+    {
+        const auto menu = program_.Sim().OpenMenu();
+        return menu ? menu->lines : std::vector<std::string>{};
+    }
+    bool Choose(const std::string& text)
+    {
+        const std::vector<std::string> lines = MenuLines();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos) {
+                const bool chosen = program_.Sim().ChooseMenuLine(static_cast<int>(i));
+                program_.Run(500);
+                return chosen;
+            }
+        return false;
+    }
     void ReloadAll()
     {
         ASSERT_TRUE(program_.Sim().ChooseAddonMenuItem(kVelkMenu, "Reload All!"));
@@ -286,6 +310,8 @@ public:
     using UserExits::Serve;
     using UserExits::ServedExits;
     using UserExits::Trigger;
+    using UserExits::MenuLines;
+    using UserExits::Choose;
     ProgramHarness& Program() { return program_; }
 };
 
@@ -554,6 +580,69 @@ void ClientUndocksWithAFarDoor(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 1u);
 }
 
+// The pilot opens the stand operations page and, from it, the front jetway's page (its door lines "Dock to
+// Door 1L" and "Dock to Door 2L").
+// The pilot opens the stand operations page and, from it, the front jetway's page (its door lines "Dock to
+// Door 1L" and "Dock to Door 2L").
+void OpenFrontJetwayPage(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    if (t.MenuLines().empty()) {
+        ASSERT_TRUE(t.Program().Sim().PressKey("Ctrl+Shift+V"));
+        t.Program().Run(500);
+    }
+    ASSERT_TRUE(t.Choose("Stand 'Pier B 22' Options..."));
+    ASSERT_TRUE(t.Choose("Dock B22 Jetway Front"));
+    ASSERT_EQ(t.MenuLines(), (std::vector<std::string>{"Dock to Door 1L", "Dock to Door 2L",
+                                                       "BACK TO STAND OPTIONS MENU..."}));
+}
+
+// While the front jetway's page is open, a client docks both jetways; the pilot then chooses the page's
+// "Dock to Door 2L": the front jetway, docked now, undocks (the page's line operates it) and frees its own
+// door, 1L; the rear jetway keeps door 2L.
+void PageOperatesAJetwayDockedSinceItOpened(UserExitsSequence& t)
+{
+    OpenFrontJetwayPage(t);
+    if (::testing::Test::HasFatalFailure()) return;
+    const DWORD front = t.Front();
+    const DWORD rear = t.Rear();
+    ASSERT_EQ(t.Trigger(front, "1L").size(), 2u);
+    ASSERT_EQ(t.Trigger(rear, "2L").size(), 2u);
+    ASSERT_TRUE(t.Docked(front) && t.Docked(rear));
+    ASSERT_TRUE(t.Choose("Dock to Door 2L"));
+    t.ExpectRuleAtRest("the page's line for door 2L");
+    EXPECT_FALSE(t.Docked(front));
+    EXPECT_TRUE(t.Docked(rear));
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), -1);
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), static_cast<int32_t>(rear));
+}
+
+// The page's undocking of both jetways waits with its second job while the first runs; a client then docks
+// its own jetway to the waiting jetway's door: refused, as that jetway stands docked there, and both
+// undockings end as the page asked.
+void ClientDocksToADoorWhoseUndockingWaits(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoUndock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    const uint32_t waiting = program.HeldJobs()[0] / 10 == t.Front() ? t.Rear() : t.Front();
+    const std::string door = waiting == t.Front() ? "1L" : "2L";
+    const std::vector<Answer> answers = t.Trigger(own, door, true);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+    t.ExpectRuleAtRest("the client's docking to door " + door);
+    EXPECT_FALSE(t.Docked(own));
+    EXPECT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -566,7 +655,9 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"DeselectedWhileDockingThenSelectedAgain", false, DeselectedWhileDockingThenSelectedAgain},
         Sequence{"DockedStandDeselectedAndSelectedAgain", false, DockedStandDeselectedAndSelectedAgain},
         Sequence{"ClientTriggersAJetwayBeingCreatedAnew", false, ClientTriggersAJetwayBeingCreatedAnew},
-        Sequence{"ClientUndocksWithAFarDoor", false, ClientUndocksWithAFarDoor}),
+        Sequence{"ClientUndocksWithAFarDoor", false, ClientUndocksWithAFarDoor},
+        Sequence{"PageOperatesAJetwayDockedSinceItOpened", false, PageOperatesAJetwayDockedSinceItOpened},
+        Sequence{"ClientDocksToADoorWhoseUndockingWaits", false, ClientDocksToADoorWhoseUndockingWaits}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
