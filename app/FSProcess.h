@@ -187,8 +187,8 @@ struct DoorsBeforeOperation {
 };
 DoorsBeforeOperation NoteDoorsBeforeOperation(SimObject& jetway, const std::string& door);
 void SettleDoorsAfterOperation(SimObject& jetway, const std::string& door, const DoorsBeforeOperation& before);
-// The id of another jetway, docked, that serves the user aircraft's door, or stands docked at it while its
-// undocking waits in the queue; 0 when none does.
+// The id of another jetway that serves the user aircraft's door (docked, or docking there), or stands docked
+// at it while its undocking waits in the queue; 0 when none does.
 uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId);
 // The AI detection toggle; true while jetway jobs run (the toggle waits for them).
 bool ToggleAiTrafficDetection();

@@ -400,9 +400,12 @@ uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId)
 {
     const UserAircraft* user = User();
     if (!user) return 0;
-    if (DoorHasDockedJetway(*user, door)) {
-        const int32_t id = user->GetExit(door).GetJetwayId();
-        return id == static_cast<int32_t>(jetwayId) ? 0 : static_cast<uint32_t>(id);
+    // The jetway the door names, docked there or on its way (a docking names its door when it starts).
+    const int32_t named = user->GetExit(door).GetJetwayId();
+    if (named > 0 && named != static_cast<int32_t>(jetwayId)) {
+        SimObject* object = FindJetwayObject(static_cast<uint32_t>(named));
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        if (jetway && (jetway->IsDocked() || jetway->IsMoving())) return static_cast<uint32_t>(named);
     }
     // A docked jetway whose undocking waits in the queue has let its door go already, but stands at it.
     const JetwayHandler* handler = Parts().jetwayHandler.get();

@@ -643,6 +643,34 @@ void ClientDocksToADoorWhoseUndockingWaits(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 0u);
 }
 
+// "Auto-Dock Jetways" docks one jetway while the other waits; a client's jetway standing where the moving
+// one stands is asked to dock at the door that one moves to: refused, and both of B22's jetways dock.
+void ClientDocksToADoorAJetwayDocksAt(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    const bool frontMoves = program.HeldJobs()[0] / 10 == t.Front();
+    const std::string door = frontMoves ? "1L" : "2L";
+    api_wire::JetwayInformRequest registration = t.Registration(own);
+    registration.latitude = frontMoves ? kB22FrontLatitude : kB22RearLatitude;
+    registration.longitude = frontMoves ? kB22FrontLongitude : kB22RearLongitude;
+    registration.heading = frontMoves ? 340.0 : 240.0;
+    registration.multiIndex = frontMoves ? 1 : 2;
+    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+    const std::vector<Answer> answers = t.Trigger(own, door, true);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+    t.ExpectRuleAtRest("the client's docking to door " + door);
+    EXPECT_FALSE(t.Docked(own));
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -657,7 +685,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"ClientTriggersAJetwayBeingCreatedAnew", false, ClientTriggersAJetwayBeingCreatedAnew},
         Sequence{"ClientUndocksWithAFarDoor", false, ClientUndocksWithAFarDoor},
         Sequence{"PageOperatesAJetwayDockedSinceItOpened", false, PageOperatesAJetwayDockedSinceItOpened},
-        Sequence{"ClientDocksToADoorWhoseUndockingWaits", false, ClientDocksToADoorWhoseUndockingWaits}),
+        Sequence{"ClientDocksToADoorWhoseUndockingWaits", false, ClientDocksToADoorWhoseUndockingWaits},
+        Sequence{"ClientDocksToADoorAJetwayDocksAt", false, ClientDocksToADoorAJetwayDocksAt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
