@@ -363,6 +363,33 @@ uint32_t InformStand(const api_wire::StandInformRequest& request, bool markApi)
 
 namespace FSProcess {
 
+void AnswerApiJobsStoppedByRebuild()
+{
+    JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler) return;
+    const std::vector<uint32_t> ids(handler->GetActive().begin(), handler->GetActive().end());
+    for (uint32_t id : ids) {
+        handler->EraseActive(id);
+        SimObject* object = handler->FindJetway(id);
+        Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        uint32_t status = api_wire::kTriggerGone;
+        if (jetway) {
+            jetway->StopSound();
+            program::WriteRestPose(*object, *jetway);
+            jetway->SetMoving(false);
+            jetway->SetAbortRequested(false);
+            status = api_wire::kTriggerAborted;
+        }
+        PeerLog(Level::INFO, "[API::TRIGGER] The job of jetway [%u] was stopped by the rebuild of the objects: answered '%s'",
+                static_cast<unsigned>(id), status == api_wire::kTriggerGone ? "jetway gone" : "aborted");
+        api_wire::Area answer{};
+        api_wire::EncodeTriggerStatus(api_wire::StatusAnswer{id, status, api_wire::kVersion}, answer);
+        Sim().SendApiDataOut(answer);
+        const bool aiOccupant = object && object->GetStandData().IsOccupiedByAI();
+        SendTriggerStatusEvent(aiOccupant ? IdAndStatus(id, status) : 0);
+    }
+}
+
 void OnApiJetwayQuery(const uint8_t* record, size_t size)
 {
     api_wire::JetwayQueryRequest request;

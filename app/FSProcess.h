@@ -65,6 +65,9 @@ void BuildInternalMaps();
 void ReloadAll(bool reload);
 // Asks the simulator about every jetway with a job: an exception for the packet marks it unreachable.
 void ProbeExternalObjects();
+// The module stops every jetway at a rebuild: each client whose job runs is answered, a placed jetway's job
+// as gone (the jetway is built anew under a new id), a registered jetway's as aborted (it is at rest).
+void AnswerApiJobsStoppedByRebuild();
 void InitDataRequests();
 void RequestPositionInit(int mode);
 // The program's bubble-update event (mode 0, 1 or 2) at the user aircraft's position.

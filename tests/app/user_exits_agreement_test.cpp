@@ -671,6 +671,48 @@ void ClientDocksToADoorAJetwayDocksAt(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 2u);
 }
 
+// "Reload All!" while a client's jobs run, one of B22's front jetway and one of the client's own jetway:
+// the module stops both, and each is answered, the placed jetway's as gone (it is built anew under a new
+// id), the client's own as aborted; the client's jetway moves again at its next trigger.
+void ReloadAllStopsAClientsJobs(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    // The client's jetway stands where the rear one stands, and reaches door 2L.
+    const DWORD own = t.CreateClientJetway();
+    api_wire::JetwayInformRequest registration = t.Registration(own);
+    registration.latitude = kB22RearLatitude;
+    registration.longitude = kB22RearLongitude;
+    registration.heading = 240.0;
+    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+    const DWORD front = t.Front();
+    program.HoldJetwayJobs(true);
+    std::vector<Answer> answers = t.Trigger(front, "1L");
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    answers = t.Trigger(own, "2L", true);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    ASSERT_EQ(program.HeldJobs().size(), 2u);
+
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    answers = t.Serve(5000);
+    std::vector<std::pair<uint32_t, uint32_t>> statuses;
+    for (const Answer& a : answers) statuses.emplace_back(a.status.jetwayId, a.status.status);
+    std::sort(statuses.begin(), statuses.end());
+    std::vector<std::pair<uint32_t, uint32_t>> expected{{front, api_wire::kTriggerGone}, {own, api_wire::kTriggerAborted}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(statuses, expected);
+    EXPECT_TRUE(program.HeldJobs().empty());
+    t.ExpectRuleAtRest("the reload");
+    EXPECT_FALSE(t.Docked(own));
+
+    answers = t.Trigger(own, "2L", true);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status.jetwayId, own);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -686,7 +728,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"ClientUndocksWithAFarDoor", false, ClientUndocksWithAFarDoor},
         Sequence{"PageOperatesAJetwayDockedSinceItOpened", false, PageOperatesAJetwayDockedSinceItOpened},
         Sequence{"ClientDocksToADoorWhoseUndockingWaits", false, ClientDocksToADoorWhoseUndockingWaits},
-        Sequence{"ClientDocksToADoorAJetwayDocksAt", false, ClientDocksToADoorAJetwayDocksAt}),
+        Sequence{"ClientDocksToADoorAJetwayDocksAt", false, ClientDocksToADoorAJetwayDocksAt},
+        Sequence{"ReloadAllStopsAClientsJobs", false, ReloadAllStopsAClientsJobs}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
