@@ -171,7 +171,8 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
             return;
         }
         if (jetway->IsMoving() || !control || DoorTaken(*jetway, request)) return;
-        FSProcess::DropWaitingJobs();
+        // A question starts no job: the jobs that wait for the one under way stay as they are.
+        if (!testOnly) FSProcess::DropWaitingJobs();
         const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(*object, request.door);
         control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiRegistry,
                                       request.overrideDoor, doorData, testOnly);
@@ -190,7 +191,7 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
     const Jetway* jetway = CurrentJetway(*object);
     if (handler.IsActive(request.jetwayId) || (jetway && jetway->IsMoving()) || !control) return;
     if (jetway && DoorTaken(*jetway, request)) return;
-    FSProcess::DropWaitingJobs();
+    if (!testOnly) FSProcess::DropWaitingJobs();
     // The door the client names need not be the one the jetway serves: an undocking frees the jetway's own.
     const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(*object, request.door);
     control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiActive, request.overrideDoor,

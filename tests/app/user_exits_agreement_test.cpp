@@ -131,10 +131,11 @@ protected:
     }
     // With own, a trigger of a jetway the client registered.
     std::vector<Answer> Trigger(uint32_t id, const std::string& door, bool own,
-                                const std::optional<std::array<double, 8>>& doorData = std::nullopt)
+                                const std::optional<std::array<double, 8>>& doorData = std::nullopt,
+                                uint32_t mode = 0)
     {
         api_wire::JetwayTriggerRequest request;
-        request.mode = 0;
+        request.mode = mode;
         request.own = own;
         request.jetwayId = id;
         request.door = door;
@@ -713,6 +714,26 @@ void ReloadAllStopsAClientsJobs(UserExitsSequence& t)
     EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
 }
 
+// "Auto-Dock Jetways" docks one jetway while the other waits; a client asks whether the waiting one could
+// dock at its door (test only): it is answered, and both jetways dock as the page asked.
+void ClientTestsADoorWhileTheJetwaysDock(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    const bool frontMoves = program.HeldJobs()[0] / 10 == t.Front();
+    const std::vector<Answer> answers =
+        t.Trigger(frontMoves ? t.Rear() : t.Front(), frontMoves ? "2L" : "1L", false, std::nullopt, api_wire::kTriggerTestOnly);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerSolvable);
+    t.ExpectRuleAtRest("the client's test");
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -729,7 +750,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"PageOperatesAJetwayDockedSinceItOpened", false, PageOperatesAJetwayDockedSinceItOpened},
         Sequence{"ClientDocksToADoorWhoseUndockingWaits", false, ClientDocksToADoorWhoseUndockingWaits},
         Sequence{"ClientDocksToADoorAJetwayDocksAt", false, ClientDocksToADoorAJetwayDocksAt},
-        Sequence{"ReloadAllStopsAClientsJobs", false, ReloadAllStopsAClientsJobs}),
+        Sequence{"ReloadAllStopsAClientsJobs", false, ReloadAllStopsAClientsJobs},
+        Sequence{"ClientTestsADoorWhileTheJetwaysDock", false, ClientTestsADoorWhileTheJetwaysDock}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
