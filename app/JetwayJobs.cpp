@@ -186,6 +186,24 @@ bool DoorHasDockedJetway(const UserAircraft& user, const std::string& door)
     return jetway && jetway->IsDocked() && !jetway->IsMoving();
 }
 
+// Whether a job of the user's stand runs or waits in the queue (the menu's, a client's, the state check's
+// own): the check of the aircraft's state acts on where those jobs leave the jetways, not half-way.
+bool UserStandJobsUnderWay()
+{
+    const JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler) return false;
+    if (handler->GetPendingDoorCount() != 0) return true;
+    const StandTextMenu& menu = program::StandMenu();
+    if (!menu.IsStandSelected()) return false;
+    const StandData stand = menu.GetSelectedStand();
+    for (SimObject* object : handler->GetStandJetways(stand.GetAirportIcao(), stand.GetGateName(),
+                                                     static_cast<uint32_t>(stand.GetParkingNumber()), true)) {
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        if (jetway && jetway->IsMoving()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace FSProcess {
@@ -238,7 +256,7 @@ void OnUserAircraftStateChange()
         Flags().standlessParking.reset();
         return;
     }
-    if (program::StandOpsMenu().IsDisplayed()) return;
+    if (program::StandOpsMenu().IsDisplayed() || UserStandJobsUnderWay()) return;
     const bool selected = program::StandMenu().IsStandSelected();
     if (!user->HasAssignedExit()) {
         if (!user->IsParkingBrakeSet() || user->IsBeaconOn() || user->AreEnginesRunning()) return;

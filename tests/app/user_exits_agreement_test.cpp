@@ -734,6 +734,31 @@ void ClientTestsADoorWhileTheJetwaysDock(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 2u);
 }
 
+// The parked aircraft's jetways, docked at the first check, are undocked by "Auto-Undock Jetways"; a check
+// of the aircraft's state comes while the second undocking still waits for the first: it lets the page's
+// undocking run, and the check after it docks both jetways again.
+void StateCheckWhileThePagesUndockingWaits(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    ASSERT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear())) << "docked at the first check";
+    const size_t answered = program.AnsweredJobs().size();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoUndock());
+    program.Run(kStateCheckMs);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    t.ComeToRest();
+    program.Run(kStateCheckMs);
+    t.ExpectRuleAtRest("the check after the undocking");
+    // Both undocked, as the page asked, then both docked again.
+    std::vector<std::pair<uint32_t, bool>> jobs(program.AnsweredJobs().begin() + static_cast<long>(answered),
+                                                program.AnsweredJobs().end());
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_FALSE(jobs[0].second || jobs[1].second);
+    EXPECT_TRUE(jobs[2].second && jobs[3].second);
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -751,7 +776,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"ClientDocksToADoorWhoseUndockingWaits", false, ClientDocksToADoorWhoseUndockingWaits},
         Sequence{"ClientDocksToADoorAJetwayDocksAt", false, ClientDocksToADoorAJetwayDocksAt},
         Sequence{"ReloadAllStopsAClientsJobs", false, ReloadAllStopsAClientsJobs},
-        Sequence{"ClientTestsADoorWhileTheJetwaysDock", false, ClientTestsADoorWhileTheJetwaysDock}),
+        Sequence{"ClientTestsADoorWhileTheJetwaysDock", false, ClientTestsADoorWhileTheJetwaysDock},
+        Sequence{"StateCheckWhileThePagesUndockingWaits", true, StateCheckWhileThePagesUndockingWaits}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
