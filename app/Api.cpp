@@ -171,7 +171,8 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
             return;
         }
         if (jetway->IsMoving() || !control || DoorTaken(*jetway, request)) return;
-        FSProcess::DropWaitingJobs();
+        // A question starts no job: the jobs that wait for the one under way stay as they are.
+        if (!testOnly) FSProcess::DropWaitingJobs();
         const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(*object, request.door);
         control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiRegistry,
                                       request.overrideDoor, doorData, testOnly);
@@ -190,7 +191,7 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
     const Jetway* jetway = CurrentJetway(*object);
     if (handler.IsActive(request.jetwayId) || (jetway && jetway->IsMoving()) || !control) return;
     if (jetway && DoorTaken(*jetway, request)) return;
-    FSProcess::DropWaitingJobs();
+    if (!testOnly) FSProcess::DropWaitingJobs();
     // The door the client names need not be the one the jetway serves: an undocking frees the jetway's own.
     const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(*object, request.door);
     control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiActive, request.overrideDoor,
@@ -362,6 +363,33 @@ uint32_t InformStand(const api_wire::StandInformRequest& request, bool markApi)
 }  // namespace
 
 namespace FSProcess {
+
+void AnswerApiJobsStoppedByRebuild()
+{
+    JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler) return;
+    const std::vector<uint32_t> ids(handler->GetActive().begin(), handler->GetActive().end());
+    for (uint32_t id : ids) {
+        handler->EraseActive(id);
+        SimObject* object = handler->FindJetway(id);
+        Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        uint32_t status = api_wire::kTriggerGone;
+        if (jetway) {
+            jetway->StopSound();
+            program::WriteRestPose(*object, *jetway);
+            jetway->SetMoving(false);
+            jetway->SetAbortRequested(false);
+            status = api_wire::kTriggerAborted;
+        }
+        PeerLog(Level::INFO, "[API::TRIGGER] The job of jetway [%u] was stopped by the rebuild of the objects: answered '%s'",
+                static_cast<unsigned>(id), status == api_wire::kTriggerGone ? "jetway gone" : "aborted");
+        api_wire::Area answer{};
+        api_wire::EncodeTriggerStatus(api_wire::StatusAnswer{id, status, api_wire::kVersion}, answer);
+        Sim().SendApiDataOut(answer);
+        const bool aiOccupant = object && object->GetStandData().IsOccupiedByAI();
+        SendTriggerStatusEvent(aiOccupant ? IdAndStatus(id, status) : 0);
+    }
+}
 
 void OnApiJetwayQuery(const uint8_t* record, size_t size)
 {

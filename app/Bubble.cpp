@@ -59,6 +59,7 @@ void EmptyForReload()
     Flags().standlessParking.reset();
     FSProcess::ResetVdgsDisplays();
     FSProcess::ProbeExternalObjects();
+    FSProcess::AnswerApiJobsStoppedByRebuild();
     if (parts.jetwayHandler) parts.jetwayHandler->Reset();
     program::StandMenu().Reset();
 }
@@ -150,6 +151,7 @@ void ResetForRebuild()
         parts.activeObjects->ResetCreatedCount();
         parts.activeObjects->GetUserAircraft().ResetExitStates();
     }
+    FSProcess::AnswerApiJobsStoppedByRebuild();
     if (parts.jetwayHandler) parts.jetwayHandler->ResetAllJetways();
     FSProcess::DeselectStand(false);
     Sleep(kBatchPauseMs);

@@ -65,6 +65,9 @@ void BuildInternalMaps();
 void ReloadAll(bool reload);
 // Asks the simulator about every jetway with a job: an exception for the packet marks it unreachable.
 void ProbeExternalObjects();
+// The module stops every jetway at a rebuild: each client whose job runs is answered, a placed jetway's job
+// as gone (the jetway is built anew under a new id), a registered jetway's as aborted (it is at rest).
+void AnswerApiJobsStoppedByRebuild();
 void InitDataRequests();
 void RequestPositionInit(int mode);
 // The program's bubble-update event (mode 0, 1 or 2) at the user aircraft's position.
@@ -187,7 +190,8 @@ struct DoorsBeforeOperation {
 };
 DoorsBeforeOperation NoteDoorsBeforeOperation(SimObject& jetway, const std::string& door);
 void SettleDoorsAfterOperation(SimObject& jetway, const std::string& door, const DoorsBeforeOperation& before);
-// The id of another jetway, docked, that serves the user aircraft's door; 0 when none does.
+// The id of another jetway that serves the user aircraft's door (docked, or docking there), or stands docked
+// at it while its undocking waits in the queue; 0 when none does.
 uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId);
 // The AI detection toggle; true while jetway jobs run (the toggle waits for them).
 bool ToggleAiTrafficDetection();

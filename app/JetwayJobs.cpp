@@ -191,6 +191,24 @@ bool DoorHasDockedJetway(const UserAircraft& user, const std::string& door)
     return jetway && jetway->IsDocked() && !jetway->IsMoving();
 }
 
+// Whether a job of the user's stand runs or waits in the queue (the menu's, a client's, the state check's
+// own): the check of the aircraft's state acts on where those jobs leave the jetways, not half-way.
+bool UserStandJobsUnderWay()
+{
+    const JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler) return false;
+    if (handler->GetPendingDoorCount() != 0) return true;
+    const StandTextMenu& menu = program::StandMenu();
+    if (!menu.IsStandSelected()) return false;
+    const StandData stand = menu.GetSelectedStand();
+    for (SimObject* object : handler->GetStandJetways(stand.GetAirportIcao(), stand.GetGateName(),
+                                                     static_cast<uint32_t>(stand.GetParkingNumber()), true)) {
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        if (jetway && jetway->IsMoving()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace FSProcess {
@@ -243,7 +261,7 @@ void OnUserAircraftStateChange()
         Flags().standlessParking.reset();
         return;
     }
-    if (program::StandOpsMenu().IsDisplayed()) return;
+    if (program::StandOpsMenu().IsDisplayed() || UserStandJobsUnderWay()) return;
     const bool selected = program::StandMenu().IsStandSelected();
     if (!user->HasAssignedExit()) {
         if (!user->IsParkingBrakeSet() || user->IsBeaconOn() || user->AreEnginesRunning()) return;
@@ -404,9 +422,24 @@ void DropWaitingJobs()
 uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId)
 {
     const UserAircraft* user = User();
-    if (!user || !DoorHasDockedJetway(*user, door)) return 0;
-    const int32_t id = user->GetExit(door).GetJetwayId();
-    return id == static_cast<int32_t>(jetwayId) ? 0 : static_cast<uint32_t>(id);
+    if (!user) return 0;
+    // The jetway the door names, docked there or on its way (a docking names its door when it starts).
+    const int32_t named = user->GetExit(door).GetJetwayId();
+    if (named > 0 && named != static_cast<int32_t>(jetwayId)) {
+        SimObject* object = FindJetwayObject(static_cast<uint32_t>(named));
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        if (jetway && (jetway->IsDocked() || jetway->IsMoving())) return static_cast<uint32_t>(named);
+    }
+    // A docked jetway whose undocking waits in the queue has let its door go already, but stands at it.
+    const JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler) return 0;
+    for (uint32_t id : handler->GetPendingDoors()) {
+        if (id == jetwayId || handler->IsRegistered(id) || handler->JobDoor(id) != door) continue;
+        SimObject* object = FindJetwayObject(id);
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        if (jetway && jetway->IsDocked() && !jetway->IsMoving()) return id;
+    }
+    return 0;
 }
 
 DoorsBeforeOperation NoteDoorsBeforeOperation(SimObject& jetway, const std::string& door)

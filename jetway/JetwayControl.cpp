@@ -229,9 +229,10 @@ bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& d
         if (IsApi(source)) SendApiStatus(objectId, kStatusNoSolution, 0);
         return false;
     }
-    // A docked jetway undocks whether or not the door is still in reach.
+    // A docked jetway undocks whether or not the door is still in reach, and frees the door it serves: the
+    // door named may be another jetway's (a page opened before the jetways moved names the door it offered).
     if (docked) {
-        aircraft_.AssignJetwayToExit(doorName, -1);
+        aircraft_.ReleaseJetway(static_cast<int32_t>(objectId));
     } else {
         aircraft_.AssignJetwayToExit(doorName, static_cast<int32_t>(objectId));
         aircraft_.StoreStandPosition(UserAircraft::kDockingStandRadius);

@@ -96,6 +96,7 @@ public:
     bool AddActive(uint32_t id);
     uint32_t EraseActive(uint32_t id);
     bool IsActive(uint32_t id) const;
+    const std::set<uint32_t>& GetActive() const { return active_; }
 
     // ---- Jetways an outside program made known ---------------------------------------------------
     // Stores a copy under its object id (an existing entry is kept; true when the id was new) and enters

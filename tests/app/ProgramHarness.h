@@ -249,6 +249,8 @@ private:
             if (simtest::As<SIMCONNECT_RECV_EVENT>(message).uEventID != kResetAll) continue;
             ++moduleResets_;
             ++dispatched_;
+            // The module stops every jetway: the jobs it holds end unanswered.
+            heldJobs_.clear();
             if (resetsHeld_) {
                 ++heldResets_;
                 continue;

@@ -127,8 +127,16 @@ protected:
     std::vector<Answer> Trigger(uint32_t id, const std::string& door,
                                 const std::optional<std::array<double, 8>>& doorData = std::nullopt)
     {
+        return Trigger(id, door, false, doorData);
+    }
+    // With own, a trigger of a jetway the client registered.
+    std::vector<Answer> Trigger(uint32_t id, const std::string& door, bool own,
+                                const std::optional<std::array<double, 8>>& doorData = std::nullopt,
+                                uint32_t mode = 0)
+    {
         api_wire::JetwayTriggerRequest request;
-        request.mode = 0;
+        request.mode = mode;
+        request.own = own;
         request.jetwayId = id;
         request.door = door;
         request.overrideDoor = doorData.has_value();
@@ -733,6 +741,182 @@ void JetwayPageLinesChosenWhileTheStandsJetwaysDock(UserExitsSequence& t)
     }
 }
 
+// The pilot opens the stand operations page and, from it, the front jetway's page (its door lines "Dock to
+// Door 1L" and "Dock to Door 2L").
+void OpenFrontJetwayPage(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    if (t.MenuLines().empty()) {
+        ASSERT_TRUE(t.Program().Sim().PressKey("Ctrl+Shift+V"));
+        t.Program().Run(500);
+    }
+    ASSERT_TRUE(t.ChooseLine("Stand 'Pier B 22' Options..."));
+    ASSERT_TRUE(t.ChooseLine("Dock B22 Jetway Front"));
+    ASSERT_EQ(t.MenuLines(), (std::vector<std::string>{"Dock to Door 1L", "Dock to Door 2L",
+                                                       "BACK TO STAND OPTIONS MENU..."}));
+}
+
+// While the front jetway's page is open, a client docks both jetways; the pilot then chooses the page's
+// "Dock to Door 2L": the front jetway, docked now, undocks (the page's line operates it) and frees its own
+// door, 1L; the rear jetway keeps door 2L.
+void PageOperatesAJetwayDockedSinceItOpened(UserExitsSequence& t)
+{
+    OpenFrontJetwayPage(t);
+    if (::testing::Test::HasFatalFailure()) return;
+    const DWORD front = t.Front();
+    const DWORD rear = t.Rear();
+    ASSERT_EQ(t.Trigger(front, "1L").size(), 2u);
+    ASSERT_EQ(t.Trigger(rear, "2L").size(), 2u);
+    ASSERT_TRUE(t.Docked(front) && t.Docked(rear));
+    ASSERT_TRUE(t.ChooseLine("Dock to Door 2L"));
+    t.ExpectRuleAtRest("the page's line for door 2L");
+    EXPECT_FALSE(t.Docked(front));
+    EXPECT_TRUE(t.Docked(rear));
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), -1);
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), static_cast<int32_t>(rear));
+}
+
+// The page's undocking of both jetways waits with its second job while the first runs; a client then docks
+// its own jetway to the waiting jetway's door: refused, as that jetway stands docked there, and both
+// undockings end as the page asked.
+void ClientDocksToADoorWhoseUndockingWaits(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoUndock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    const uint32_t waiting = program.HeldJobs()[0] / 10 == t.Front() ? t.Rear() : t.Front();
+    const std::string door = waiting == t.Front() ? "1L" : "2L";
+    const std::vector<Answer> answers = t.Trigger(own, door, true);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+    t.ExpectRuleAtRest("the client's docking to door " + door);
+    EXPECT_FALSE(t.Docked(own));
+    EXPECT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 0u);
+}
+
+// "Auto-Dock Jetways" docks one jetway while the other waits; a client's jetway standing where the moving
+// one stands is asked to dock at the door that one moves to: refused, and both of B22's jetways dock.
+void ClientDocksToADoorAJetwayDocksAt(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    const bool frontMoves = program.HeldJobs()[0] / 10 == t.Front();
+    const std::string door = frontMoves ? "1L" : "2L";
+    api_wire::JetwayInformRequest registration = t.Registration(own);
+    registration.latitude = frontMoves ? kB22FrontLatitude : kB22RearLatitude;
+    registration.longitude = frontMoves ? kB22FrontLongitude : kB22RearLongitude;
+    registration.heading = frontMoves ? 340.0 : 240.0;
+    registration.multiIndex = frontMoves ? 1 : 2;
+    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+    const std::vector<Answer> answers = t.Trigger(own, door, true);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+    t.ExpectRuleAtRest("the client's docking to door " + door);
+    EXPECT_FALSE(t.Docked(own));
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
+// "Reload All!" while a client's jobs run, one of B22's front jetway and one of the client's own jetway:
+// the module stops both, and each is answered, the placed jetway's as gone (it is built anew under a new
+// id), the client's own as aborted; the client's jetway moves again at its next trigger.
+void ReloadAllStopsAClientsJobs(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    // The client's jetway stands where the rear one stands, and reaches door 2L.
+    const DWORD own = t.CreateClientJetway();
+    api_wire::JetwayInformRequest registration = t.Registration(own);
+    registration.latitude = kB22RearLatitude;
+    registration.longitude = kB22RearLongitude;
+    registration.heading = 240.0;
+    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+    const DWORD front = t.Front();
+    program.HoldJetwayJobs(true);
+    std::vector<Answer> answers = t.Trigger(front, "1L");
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    answers = t.Trigger(own, "2L", true);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    ASSERT_EQ(program.HeldJobs().size(), 2u);
+
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    answers = t.Serve(5000);
+    std::vector<std::pair<uint32_t, uint32_t>> statuses;
+    for (const Answer& a : answers) statuses.emplace_back(a.status.jetwayId, a.status.status);
+    std::sort(statuses.begin(), statuses.end());
+    std::vector<std::pair<uint32_t, uint32_t>> expected{{front, api_wire::kTriggerGone}, {own, api_wire::kTriggerAborted}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(statuses, expected);
+    EXPECT_TRUE(program.HeldJobs().empty());
+    t.ExpectRuleAtRest("the reload");
+    EXPECT_FALSE(t.Docked(own));
+
+    answers = t.Trigger(own, "2L", true);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status.jetwayId, own);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+}
+
+// "Auto-Dock Jetways" docks one jetway while the other waits; a client asks whether the waiting one could
+// dock at its door (test only): it is answered, and both jetways dock as the page asked.
+void ClientTestsADoorWhileTheJetwaysDock(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    const bool frontMoves = program.HeldJobs()[0] / 10 == t.Front();
+    const std::vector<Answer> answers =
+        t.Trigger(frontMoves ? t.Rear() : t.Front(), frontMoves ? "2L" : "1L", false, std::nullopt, api_wire::kTriggerTestOnly);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerSolvable);
+    t.ExpectRuleAtRest("the client's test");
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
+// The parked aircraft's jetways, docked at the first check, are undocked by "Auto-Undock Jetways"; a check
+// of the aircraft's state comes while the second undocking still waits for the first: it lets the page's
+// undocking run, and the check after it docks both jetways again.
+void StateCheckWhileThePagesUndockingWaits(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    ASSERT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear())) << "docked at the first check";
+    const size_t answered = program.AnsweredJobs().size();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoUndock());
+    program.Run(kStateCheckMs);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    t.ComeToRest();
+    program.Run(kStateCheckMs);
+    t.ExpectRuleAtRest("the check after the undocking");
+    // Both undocked, as the page asked, then both docked again.
+    std::vector<std::pair<uint32_t, bool>> jobs(program.AnsweredJobs().begin() + static_cast<long>(answered),
+                                                program.AnsweredJobs().end());
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_FALSE(jobs[0].second || jobs[1].second);
+    EXPECT_TRUE(jobs[2].second && jobs[3].second);
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -750,7 +934,13 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"ClientsDockingStoppedOnItsWay", false, ClientsDockingStoppedOnItsWay},
         Sequence{"JetwayPageLineChosenAfterAClientDocked", false, JetwayPageLineChosenAfterAClientDocked},
         Sequence{"JetwayPageLinesChosenWhileTheStandsJetwaysDock", false,
-                 JetwayPageLinesChosenWhileTheStandsJetwaysDock}),
+                 JetwayPageLinesChosenWhileTheStandsJetwaysDock},
+        Sequence{"PageOperatesAJetwayDockedSinceItOpened", false, PageOperatesAJetwayDockedSinceItOpened},
+        Sequence{"ClientDocksToADoorWhoseUndockingWaits", false, ClientDocksToADoorWhoseUndockingWaits},
+        Sequence{"ClientDocksToADoorAJetwayDocksAt", false, ClientDocksToADoorAJetwayDocksAt},
+        Sequence{"ReloadAllStopsAClientsJobs", false, ReloadAllStopsAClientsJobs},
+        Sequence{"ClientTestsADoorWhileTheJetwaysDock", false, ClientTestsADoorWhileTheJetwaysDock},
+        Sequence{"StateCheckWhileThePagesUndockingWaits", true, StateCheckWhileThePagesUndockingWaits}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
