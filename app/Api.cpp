@@ -173,10 +173,8 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
         if (jetway->IsMoving() || !control || DoorTaken(*jetway, request)) return;
         // A question starts no job: the jobs that wait for the one under way stay as they are.
         if (!testOnly) FSProcess::DropWaitingJobs();
-        const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(*object, request.door);
         control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiRegistry,
                                       request.overrideDoor, doorData, testOnly);
-        FSProcess::SettleDoorsAfterOperation(*object, request.door, before);
         return;
     }
 
@@ -193,10 +191,8 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
     if (jetway && DoorTaken(*jetway, request)) return;
     if (!testOnly) FSProcess::DropWaitingJobs();
     // The door the client names need not be the one the jetway serves: an undocking frees the jetway's own.
-    const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(*object, request.door);
     control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiActive, request.overrideDoor,
                                   doorData, testOnly);
-    FSProcess::SettleDoorsAfterOperation(*object, request.door, before);
 }
 
 // ---- JetwayInform ----

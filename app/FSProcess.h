@@ -181,15 +181,6 @@ bool UndockUserJetways(int32_t origin);
 // Empties the queue of jetway jobs. A queued job that has not started gives the user aircraft's door back
 // as it was: a docking frees the door it took, an undocking serves its door again.
 void DropWaitingJobs();
-// One jetway operated for the user aircraft at a door (a client's trigger, a door line of the jetway page):
-// what was there before, noted first, and the doors settled after. A jetway that was docked and now moves
-// undocks from every door it served, and the named door, when another jetway served it, keeps that one.
-struct DoorsBeforeOperation {
-    bool docked = false;
-    int32_t doorJetway = -1;
-};
-DoorsBeforeOperation NoteDoorsBeforeOperation(SimObject& jetway, const std::string& door);
-void SettleDoorsAfterOperation(SimObject& jetway, const std::string& door, const DoorsBeforeOperation& before);
 // The id of another jetway that serves the user aircraft's door (docked, or docking there), or stands docked
 // at it while its undocking waits in the queue; 0 when none does.
 uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId);

@@ -442,23 +442,6 @@ uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId)
     return 0;
 }
 
-DoorsBeforeOperation NoteDoorsBeforeOperation(SimObject& jetway, const std::string& door)
-{
-    const Jetway* now = CurrentJetway(jetway);
-    const UserAircraft* user = User();
-    return {now && now->IsDocked(), user ? user->GetExit(door).GetJetwayId() : -1};
-}
-
-void SettleDoorsAfterOperation(SimObject& jetway, const std::string& door, const DoorsBeforeOperation& before)
-{
-    const Jetway* now = CurrentJetway(jetway);
-    UserAircraft* user = User();
-    if (!user || !now || !before.docked || !now->IsMoving()) return;
-    const int32_t id = static_cast<int32_t>(jetway.GetObjectId());
-    user->ReleaseJetway(id);
-    if (before.doorJetway != id && before.doorJetway != -1) user->AssignJetwayToExit(door, before.doorJetway);
-}
-
 void OnJetwayDone(DWORD data)
 {
     const uint32_t id = data / 10;

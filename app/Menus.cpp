@@ -301,11 +301,8 @@ SimObject* JetwayOfPage(const JetwayTextMenu& page)
 bool OperateForUser(SimObject& jetway, const std::string& door)
 {
     if (const Jetway* now = program::CurrentJetway(jetway); now && now->IsMoving()) return false;
-    const FSProcess::DoorsBeforeOperation before = FSProcess::NoteDoorsBeforeOperation(jetway, door);
     FSProcess::DropWaitingJobs();
-    const bool solved = FSProcess::OperateJetwayForUser(jetway, door, false);
-    FSProcess::SettleDoorsAfterOperation(jetway, door, before);
-    return solved;
+    return FSProcess::OperateJetwayForUser(jetway, door, false);
 }
 
 void OnJetwayPageAnswer(int32_t result)
