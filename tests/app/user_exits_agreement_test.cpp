@@ -878,15 +878,22 @@ void ClientTestsADoorWhileTheJetwaysDock(UserExitsSequence& t)
 {
     ProgramHarness& program = t.Program();
     t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
     program.HoldJetwayJobs(true);
     ASSERT_TRUE(t.AutoDock());
     program.Run(200);
     ASSERT_EQ(program.HeldJobs().size(), 1u);
     const bool frontMoves = program.HeldJobs()[0] / 10 == t.Front();
-    const std::vector<Answer> answers =
-        t.Trigger(frontMoves ? t.Rear() : t.Front(), frontMoves ? "2L" : "1L", false, std::nullopt, api_wire::kTriggerTestOnly);
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerSolvable);
+    const std::string door = frontMoves ? "2L" : "1L";
+    // The question of the waiting jetway itself, then of the client's own jetway at the same door.
+    const size_t pending = program::Parts().jetwayHandler->GetPendingDoorCount();
+    for (const auto& [id, own] : {std::pair{frontMoves ? t.Rear() : t.Front(), false}, std::pair{own, true}}) {
+        const std::vector<Answer> answers = t.Trigger(id, door, own, std::nullopt, api_wire::kTriggerTestOnly);
+        ASSERT_EQ(answers.size(), 1u) << (own ? "own jetway" : "placed jetway");
+        EXPECT_EQ(answers[0].status.status, api_wire::kTriggerSolvable) << (own ? "own jetway" : "placed jetway");
+        EXPECT_EQ(program::Parts().jetwayHandler->GetPendingDoorCount(), pending) << (own ? "own jetway" : "placed jetway");
+    }
     t.ExpectRuleAtRest("the client's test");
     EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
     EXPECT_EQ(t.ServedExits(), 2u);
