@@ -576,12 +576,14 @@ bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, b
         if (!solved) {
             const int32_t solvedModel = jetway->GetCurrentModelIndex();
             ReleaseDoor(ai, door);
-            if (!busy) jetway->SelectModel(0);
             say(log4cpp::Priority::WARN, "[AI DETECTION] Jetway '" + jetway->GetNameSuffix() + "' cannot be docked to (AI: " +
                                              ai.GetTitle() + ") [IKErrCode=" + std::to_string(static_cast<int>(mask)) + "]");
             if (IsDebugMode()) say(log4cpp::Priority::WARN, "[AI DETECTION] => IKErrCode as text: " + FailureText(mask));
             if (!apiRequest) SayRefused(*jetway, std::as_const(*jetway).GetModel(solvedModel), ai, door, mask);
-            if (!apiRequest && !busy) InjectSimObject(jetway, kUndockableReason);
+            // One that serves another door keeps the model it moves with.
+            if (busy) return false;
+            jetway->SelectModel(0);
+            if (!apiRequest) InjectSimObject(jetway, kUndockableReason);
             return false;
         }
         if (busy) return false;
