@@ -118,6 +118,26 @@ public:
         }
     }
 
+    // The open menu's lines; none when no menu is open.
+    std::vector<std::string> MenuLines()
+    {
+        const auto menu = sim_.OpenMenu();
+        return menu ? menu->lines : std::vector<std::string>{};
+    }
+    // Answers the open menu with its first line that holds the text, then runs half a second; false when
+    // none does.
+    bool ChooseMenuLine(const std::string& text)
+    {
+        const std::vector<std::string> lines = MenuLines();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos) {
+                const bool chosen = sim_.ChooseMenuLine(static_cast<int>(i));
+                Run(500);
+                return chosen;
+            }
+        return false;
+    }
+
     // Dispatches until neither side has anything waiting.
     void Pump()
     {

@@ -90,11 +90,7 @@ protected:
         std::ofstream(program_.Root() / relative, std::ios::binary | std::ios::app) << text;
     }
 
-    std::vector<std::string> MenuLines()
-    {
-        const auto menu = program_.Sim().OpenMenu();
-        return menu ? menu->lines : std::vector<std::string>{};
-    }
+    std::vector<std::string> MenuLines() { return program_.MenuLines(); }
     // The open menu's title and prompt; empty when no menu is open.
     std::string MenuTitle()
     {
@@ -108,17 +104,7 @@ protected:
     }
 
     // Answers the open menu with its first line that holds the text; false when none does.
-    bool Choose(const std::string& text)
-    {
-        const std::vector<std::string> lines = MenuLines();
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].find(text) != std::string::npos) {
-                const bool chosen = program_.Sim().ChooseMenuLine(static_cast<int>(i));
-                program_.Run(500);
-                return chosen;
-            }
-        return false;
-    }
+    bool Choose(const std::string& text) { return program_.ChooseMenuLine(text); }
 
     // The secondary text-menu key: the reserved key's event is in no notification group, and the stand-in
     // simulator hands client events to group members only.

@@ -187,22 +187,8 @@ protected:
     bool AutoDock() { return FSProcess::DockUserJetways(jetway_control::kSourceMenu); }
     bool AutoUndock() { return FSProcess::UndockUserJetways(jetway_control::kSourceMenu); }
     // The open text page's lines, and the pilot's choice of the first one that holds the text.
-    std::vector<std::string> MenuLines()
-    {
-        const auto menu = program_.Sim().OpenMenu();
-        return menu ? menu->lines : std::vector<std::string>{};
-    }
-    bool ChooseLine(const std::string& text)
-    {
-        const std::vector<std::string> lines = MenuLines();
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].find(text) != std::string::npos) {
-                const bool chosen = program_.Sim().ChooseMenuLine(static_cast<int>(i));
-                program_.Run(500);
-                return chosen;
-            }
-        return false;
-    }
+    std::vector<std::string> MenuLines() { return program_.MenuLines(); }
+    bool ChooseLine(const std::string& text) { return program_.ChooseMenuLine(text); }
     void ReloadAll()
     {
         ASSERT_TRUE(program_.Sim().ChooseAddonMenuItem(kVelkMenu, "Reload All!"));
