@@ -761,125 +761,85 @@ TEST_F(ApiDay, RepeatedAiTriggersThatTheSolverRefusesWriteFewSolverLines)
     }
 }
 
-// A client's jetway docked at the user aircraft is asked in the AI form to dock at an aircraft far out of
-// its reach: refused, and the jetway's record stays as its docking left it, so that an undocking with no
-// usable door later hands the module the path it docked on.
-TEST_F(ApiDay, AnAiTriggerTheSolverRefusesLeavesADockedJetwaysRecordAsItWas)
+// A client's jetway docked at the user aircraft is asked in the AI form to dock at an AI aircraft: far out
+// of its reach, or a metre behind the user's where it could reach the door, twice. The jetway serves the
+// user, so each request is refused, the aircraft keeps no door at the jetway (a second request undocks
+// nothing), and the jetway's record stays as its docking left it, so that an undocking with no usable door
+// later hands the module the path it docked on.
+TEST_F(ApiDay, AnAiTriggerForAJetwayDockedAtTheUserIsRefusedAndLeavesItsRecordAsItWas)
 {
+    struct Case {
+        const char* name;
+        int32_t aiId;
+        double latitude;
+        double longitude;
+        int requests;
+    };
+    const Case cases[] = {
+        {"out of reach", 4714, -48.1, -11.5, 1},
+        {"within reach", 4715, kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude, kB22Longitude, 2},
+    };
     StartAtB22();
     AIMonitor* monitor = program::Parts().aiMonitor.get();
     ASSERT_NE(monitor, nullptr);
     const DWORD registered = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
     ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
-    ASSERT_EQ(Trigger(registered, "1L", 0, true).size(), 2u);
-    ASSERT_EQ(program_.AnsweredJobs().back(), std::make_pair(static_cast<uint32_t>(registered), true));
-    const JetwayData docking = program_.LastJob();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Trigger(registered, "1L", 0, true).size(), 2u);
+        ASSERT_EQ(program_.AnsweredJobs().back(), std::make_pair(static_cast<uint32_t>(registered), true));
+        const JetwayData docking = program_.LastJob();
+        const size_t jobs = program_.AnsweredJobs().size();
 
-    constexpr int32_t kAiId = 4714;
-    const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
-    ASSERT_FALSE(folder.empty());
-    const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
-    AIObject far(kAiId, "AI A320", "sleep", -48.1, -11.5, kA320AltitudeFeet, 0.0, folder,
-                 program::Parts().aircraftParameters.get(), vdgs ? &vdgs->GetAircraftTypeTable() : nullptr);
-    monitor->AddPendingAIObject(far);
-    monitor->PromoteAIObject(kAiId);
-    api_wire::JetwayTriggerRequest request;
-    request.aiForm = true;
-    request.jetwayId = registered;
-    request.aiAircraftId = kAiId;
-    request.door = "1L";
-    ASSERT_TRUE(client_->JetwayTrigger(request));
-    std::vector<Answer> answers = Serve(1000);
-    ASSERT_EQ(answers.size(), 1u) << Describe(answers);
-    EXPECT_EQ(answers[0].eventData, registered * 10 + api_wire::kTriggerNoSolution);
-
-    // Undocked with door data the solver cannot use either: the jetway goes back along its record.
-    api_wire::JetwayTriggerRequest undock;
-    undock.jetwayId = registered;
-    undock.door = "1L";
-    undock.own = true;
-    undock.overrideDoor = true;
-    undock.doorData = {-48.1, -11.5, kA320AltitudeFeet, 2.0, 0.0, 0.0, 0.0, 0.0};
-    ASSERT_TRUE(client_->JetwayTrigger(undock));
-    answers = Serve(1000);
-    ASSERT_EQ(answers.size(), 2u) << Describe(answers);
-    ASSERT_EQ(program_.AnsweredJobs().back(), std::make_pair(static_cast<uint32_t>(registered), false));
-    const JetwayData& undocking = program_.LastJob();
-    EXPECT_EQ(CheckJob(undocking), JobCheck::Ok) << FirstOutOfRange(undocking);
-    EXPECT_EQ(undocking.TargetRootRotation, docking.TargetRootRotation);
-    EXPECT_EQ(undocking.TargetExtension, docking.TargetExtension);
-    EXPECT_EQ(undocking.TargetDip, docking.TargetDip);
-    EXPECT_EQ(undocking.TargetHead, docking.TargetHead);
-    EXPECT_EQ(undocking.DoorAngle, docking.DoorAngle);
-    EXPECT_EQ(undocking.DoorHalfHeight, docking.DoorHalfHeight);
-}
-
-// A client's jetway docked at the user aircraft is asked in the AI form, twice, to dock at an aircraft it
-// could reach: the jetway serves the user, so each request is refused, the aircraft keeps no door at the
-// jetway (the second request undocks nothing), and the jetway's record stays as its docking left it, so
-// that an undocking with no usable door hands the module the path it docked on.
-TEST_F(ApiDay, AnAiTriggerForAJetwayDockedAtTheUserIsRefusedAndLeavesItTheUsers)
-{
-    StartAtB22();
-    AIMonitor* monitor = program::Parts().aiMonitor.get();
-    ASSERT_NE(monitor, nullptr);
-    const DWORD registered = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
-    ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
-    ASSERT_EQ(Trigger(registered, "1L", 0, true).size(), 2u);
-    ASSERT_EQ(program_.AnsweredJobs().back(), std::make_pair(static_cast<uint32_t>(registered), true));
-    const JetwayData docking = program_.LastJob();
-
-    // An A320 a metre behind the user's: the jetway could reach its door 1L.
-    constexpr int32_t kAiId = 4715;
-    const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
-    ASSERT_FALSE(folder.empty());
-    const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
-    AIObject behind(kAiId, "AI A320", "sleep", kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude, kB22Longitude,
-                    kA320AltitudeFeet, 0.0, folder, program::Parts().aircraftParameters.get(),
-                    vdgs ? &vdgs->GetAircraftTypeTable() : nullptr);
-    monitor->AddPendingAIObject(behind);
-    monitor->PromoteAIObject(kAiId);
-    api_wire::JetwayTriggerRequest request;
-    request.aiForm = true;
-    request.jetwayId = registered;
-    request.aiAircraftId = kAiId;
-    request.door = "1L";
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_TRUE(client_->JetwayTrigger(request));
-        const std::vector<Answer> answers = Serve(1000);
-        EXPECT_EQ(answers.size(), 1u) << Describe(answers);
-        if (!answers.empty()) {
-            EXPECT_EQ(answers[0].eventData, registered * 10 + api_wire::kTriggerNoSolution) << Describe(answers);
+        const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
+        ASSERT_FALSE(folder.empty());
+        const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
+        AIObject aircraft(c.aiId, "AI A320", "sleep", c.latitude, c.longitude, kA320AltitudeFeet, 0.0, folder,
+                          program::Parts().aircraftParameters.get(), vdgs ? &vdgs->GetAircraftTypeTable() : nullptr);
+        monitor->AddPendingAIObject(aircraft);
+        monitor->PromoteAIObject(c.aiId);
+        api_wire::JetwayTriggerRequest request;
+        request.aiForm = true;
+        request.jetwayId = registered;
+        request.aiAircraftId = c.aiId;
+        request.door = "1L";
+        for (int i = 0; i < c.requests; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(client_->JetwayTrigger(request));
+            const std::vector<Answer> answers = Serve(1000);
+            EXPECT_EQ(answers.size(), 1u) << Describe(answers);
+            if (!answers.empty()) {
+                EXPECT_EQ(answers[0].eventData, registered * 10 + api_wire::kTriggerNoSolution) << Describe(answers);
+            }
+            const AIObject* ai = monitor->FindAIObject(c.aiId);
+            ASSERT_NE(ai, nullptr);
+            EXPECT_FALSE(ai->HasDoorAssignments());
+            EXPECT_EQ(monitor->GetJobCountOf(c.aiId), 0u);
+            ASSERT_NE(RegisteredJetway(registered), nullptr);
+            EXPECT_TRUE(RegisteredJetway(registered)->IsDocked());
         }
-        const AIObject* ai = monitor->FindAIObject(kAiId);
-        ASSERT_NE(ai, nullptr);
-        EXPECT_FALSE(ai->HasDoorAssignments());
-        EXPECT_EQ(monitor->GetJobCountOf(kAiId), 0u);
-        ASSERT_NE(RegisteredJetway(registered), nullptr);
-        EXPECT_TRUE(RegisteredJetway(registered)->IsDocked());
-    }
-    EXPECT_EQ(program_.AnsweredJobs().size(), 1u) << "no job for the AI aircraft";
+        EXPECT_EQ(program_.AnsweredJobs().size(), jobs) << "no job for the AI aircraft";
 
-    // Undocked with door data the solver cannot use: the jetway goes back along the path it docked on.
-    api_wire::JetwayTriggerRequest undock;
-    undock.jetwayId = registered;
-    undock.door = "1L";
-    undock.own = true;
-    undock.overrideDoor = true;
-    undock.doorData = {-48.1, -11.5, kA320AltitudeFeet, 2.0, 0.0, 0.0, 0.0, 0.0};
-    ASSERT_TRUE(client_->JetwayTrigger(undock));
-    const std::vector<Answer> answers = Serve(1000);
-    ASSERT_EQ(answers.size(), 2u) << Describe(answers);
-    ASSERT_EQ(program_.AnsweredJobs().back(), std::make_pair(static_cast<uint32_t>(registered), false));
-    const JetwayData& undocking = program_.LastJob();
-    EXPECT_EQ(CheckJob(undocking), JobCheck::Ok) << FirstOutOfRange(undocking);
-    EXPECT_EQ(undocking.TargetRootRotation, docking.TargetRootRotation);
-    EXPECT_EQ(undocking.TargetExtension, docking.TargetExtension);
-    EXPECT_EQ(undocking.TargetDip, docking.TargetDip);
-    EXPECT_EQ(undocking.TargetHead, docking.TargetHead);
-    EXPECT_EQ(undocking.DoorAngle, docking.DoorAngle);
-    EXPECT_EQ(undocking.DoorHalfHeight, docking.DoorHalfHeight);
+        // Undocked with door data the solver cannot use either: the jetway goes back along its record.
+        api_wire::JetwayTriggerRequest undock;
+        undock.jetwayId = registered;
+        undock.door = "1L";
+        undock.own = true;
+        undock.overrideDoor = true;
+        undock.doorData = {-48.1, -11.5, kA320AltitudeFeet, 2.0, 0.0, 0.0, 0.0, 0.0};
+        ASSERT_TRUE(client_->JetwayTrigger(undock));
+        const std::vector<Answer> answers = Serve(1000);
+        ASSERT_EQ(answers.size(), 2u) << Describe(answers);
+        ASSERT_EQ(program_.AnsweredJobs().back(), std::make_pair(static_cast<uint32_t>(registered), false));
+        const JetwayData& undocking = program_.LastJob();
+        EXPECT_EQ(CheckJob(undocking), JobCheck::Ok) << FirstOutOfRange(undocking);
+        EXPECT_EQ(undocking.TargetRootRotation, docking.TargetRootRotation);
+        EXPECT_EQ(undocking.TargetExtension, docking.TargetExtension);
+        EXPECT_EQ(undocking.TargetDip, docking.TargetDip);
+        EXPECT_EQ(undocking.TargetHead, docking.TargetHead);
+        EXPECT_EQ(undocking.DoorAngle, docking.DoorAngle);
+        EXPECT_EQ(undocking.DoorHalfHeight, docking.DoorHalfHeight);
+    }
 }
 
 TEST_F(ApiDay, AnAiTriggerForAnUnknownAircraftAnswersGone)
