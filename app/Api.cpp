@@ -372,8 +372,10 @@ void AnswerApiJobsStoppedByRebuild()
         uint32_t status = api_wire::kTriggerGone;
         if (jetway) {
             jetway->StopSound();
+            // Stopped, it stands at rest: undocked, whichever way it was going.
             program::WriteRestPose(*object, *jetway);
             jetway->SetMoving(false);
+            jetway->SetDocked(false);
             jetway->SetAbortRequested(false);
             status = api_wire::kTriggerAborted;
         }

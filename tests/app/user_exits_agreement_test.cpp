@@ -856,6 +856,24 @@ void ReloadAllStopsAClientsJobs(UserExitsSequence& t)
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[1].status.jetwayId, own);
     EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+
+    // The same while the client's jetway undocks: it stands at rest undocked, serves no door, and its next
+    // trigger docks it.
+    program.HoldJetwayJobs(true);
+    answers = t.Trigger(own, "2L", true);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].status.status, api_wire::kTriggerAiUndocking);
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    answers = t.Serve(5000);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAborted);
+    t.ExpectRuleAtRest("the reload while the client's jetway undocks");
+    EXPECT_FALSE(t.Docked(own));
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), -1);
+    program.HoldJetwayJobs(false);
+    answers = t.Trigger(own, "2L", true);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
 }
 
 // "Auto-Dock Jetways" docks one jetway while the other waits; a client asks whether the waiting one could
