@@ -372,11 +372,7 @@ void AnswerApiJobsStoppedByRebuild()
         uint32_t status = api_wire::kTriggerGone;
         if (jetway) {
             jetway->StopSound();
-            // Stopped, it stands at rest: undocked, whichever way it was going.
-            program::WriteRestPose(*object, *jetway);
-            jetway->SetMoving(false);
-            jetway->SetDocked(false);
-            jetway->SetAbortRequested(false);
+            program::StopAtRest(*object, *jetway);
             status = api_wire::kTriggerAborted;
         }
         PeerLog(Level::INFO, "[API::TRIGGER] The job of jetway [%u] was stopped by the rebuild of the objects: answered '%s'",

@@ -91,6 +91,14 @@ void WriteRestPose(SimObject& object, Jetway& jetway)
     Sim().SetJetwayMotion(object.GetObjectId(), &pose);
 }
 
+void StopAtRest(SimObject& object, Jetway& jetway)
+{
+    WriteRestPose(object, jetway);
+    jetway.SetMoving(false);
+    jetway.SetDocked(false);
+    jetway.SetAbortRequested(false);
+}
+
 void PeerLine(log4cpp::Priority::Value priority, const std::string& line)
 {
     WriteLimited(LoopLog(), Flags().peerLines, priority, line);

@@ -41,6 +41,8 @@ Jetway* CurrentJetway(SimObject& object);
 Jetway* SoundJetway(SimObject& object);
 // Writes the jetway's rest pose, computed at the object's placement, to the object in the simulator.
 void WriteRestPose(SimObject& object, Jetway& jetway);
+// A jetway whose job was stopped stands at rest: undocked, whichever way it was going, and still.
+void StopAtRest(SimObject& object, Jetway& jetway);
 
 // A line that a peer can cause at will: a message of the simulator, an API request or an event of
 // another client, written on "VELK.FSLOOP" through the peer limiter (Flags().peerLines). Within a window

@@ -65,11 +65,7 @@ void ReportApiJob(uint32_t id, JetwayData& received, bool aborted, bool mismatch
     if (!object) {
         status = aborted ? api_wire::kTriggerAborted : api_wire::kTriggerGone;
     } else if (Jetway* jetway = CurrentJetway(*object); jetway && aborted) {
-        // Stopped, it stands at rest: undocked, whichever way it was going.
-        program::WriteRestPose(*object, *jetway);
-        jetway->SetMoving(false);
-        jetway->SetDocked(false);
-        jetway->SetAbortRequested(false);
+        program::StopAtRest(*object, *jetway);
         status = api_wire::kTriggerAborted;
     } else if (jetway) {
         received.OutChannel = 0;
