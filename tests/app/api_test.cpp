@@ -104,6 +104,18 @@ std::pair<int, int> SolverLines(const std::vector<std::string>& lines, const std
 }
 
 // orvane over the sample machine with the A320 at a place of pier B, and the client connected beside it.
+// An undocking that goes back along the path its docking took: a valid job with the docking's targets and door.
+void ExpectUndockingAlongItsDocking(const JetwayData& undocking, const JetwayData& docking)
+{
+    EXPECT_EQ(CheckJob(undocking), JobCheck::Ok) << FirstOutOfRange(undocking);
+    EXPECT_EQ(undocking.TargetRootRotation, docking.TargetRootRotation);
+    EXPECT_EQ(undocking.TargetExtension, docking.TargetExtension);
+    EXPECT_EQ(undocking.TargetDip, docking.TargetDip);
+    EXPECT_EQ(undocking.TargetHead, docking.TargetHead);
+    EXPECT_EQ(undocking.DoorAngle, docking.DoorAngle);
+    EXPECT_EQ(undocking.DoorHalfHeight, docking.DoorHalfHeight);
+}
+
 class ApiDay : public ::testing::Test {
 protected:
     ApiDay()
@@ -637,13 +649,7 @@ TEST_F(ApiDay, ADockedJetwayGivenAFarDoorUndocksAsItsAnswerSays)
     EXPECT_EQ(program_.AnsweredJobs()[1], std::make_pair(static_cast<uint32_t>(front), false));
     const JetwayData& undocking = program_.LastJob();
     EXPECT_TRUE(undocking.Docked);
-    EXPECT_EQ(CheckJob(undocking), JobCheck::Ok) << FirstOutOfRange(undocking);
-    EXPECT_EQ(undocking.TargetRootRotation, docking.TargetRootRotation);
-    EXPECT_EQ(undocking.TargetExtension, docking.TargetExtension);
-    EXPECT_EQ(undocking.TargetDip, docking.TargetDip);
-    EXPECT_EQ(undocking.TargetHead, docking.TargetHead);
-    EXPECT_EQ(undocking.DoorAngle, docking.DoorAngle);
-    EXPECT_EQ(undocking.DoorHalfHeight, docking.DoorHalfHeight);
+    ExpectUndockingAlongItsDocking(undocking, docking);
 
     EXPECT_EQ(user->GetExit("1L").GetJetwayId(), -1);
     SimObject* object = program::FindActiveObject(front);
@@ -832,13 +838,7 @@ TEST_F(ApiDay, AnAiTriggerForAJetwayDockedAtTheUserIsRefusedAndLeavesItsRecordAs
         ASSERT_EQ(answers.size(), 2u) << Describe(answers);
         ASSERT_EQ(program_.AnsweredJobs().back(), std::make_pair(static_cast<uint32_t>(registered), false));
         const JetwayData& undocking = program_.LastJob();
-        EXPECT_EQ(CheckJob(undocking), JobCheck::Ok) << FirstOutOfRange(undocking);
-        EXPECT_EQ(undocking.TargetRootRotation, docking.TargetRootRotation);
-        EXPECT_EQ(undocking.TargetExtension, docking.TargetExtension);
-        EXPECT_EQ(undocking.TargetDip, docking.TargetDip);
-        EXPECT_EQ(undocking.TargetHead, docking.TargetHead);
-        EXPECT_EQ(undocking.DoorAngle, docking.DoorAngle);
-        EXPECT_EQ(undocking.DoorHalfHeight, docking.DoorHalfHeight);
+        ExpectUndockingAlongItsDocking(undocking, docking);
     }
 }
 
