@@ -34,9 +34,12 @@
 #include <vector>
 
 using namespace velk_ids;
+using program::AbortIfMoving;
 using program::CurrentJetway;
+using program::DropFromAiJobs;
 using program::FindActiveObject;
 using program::PeerLog;
+using program::ReleaseOccupantDoor;
 using Level = log4cpp::Priority;
 using program::Parts;
 using program::Sim;
@@ -62,40 +65,11 @@ DWORD IdAndStatus(uint32_t id, uint32_t status) { return static_cast<DWORD>(id *
 
 void SendTriggerStatusEvent(uint32_t data) { Sim().TransmitEventWithData(EventJetwayTriggerStatus, data); }
 
-// The AI aircraft's door that the jetway is assigned to is given back, when the aircraft at the
-// jetway's stand is still monitored; true when it was.
-bool ReleaseOccupantDoor(const SimObject& jetway, uint32_t id)
+// A client's registration ends, and the job of its jetway with it: the client that started the job hears
+// that the jetway is gone. Nothing is written to the object: the registration no longer speaks for it.
+void FinishJob(JetwayHandler& handler, SimObject* object, uint32_t id)
 {
-    AIMonitor* monitor = Parts().aiMonitor.get();
-    const int32_t occupant = jetway.GetStandData().GetOccupantId();
-    AIObject* ai = monitor && occupant != 0 ? monitor->FindAIObject(occupant) : nullptr;
-    if (ai) ai->ReleaseDoorOfJetway(static_cast<int32_t>(id));
-    return ai != nullptr;
-}
-
-// The jetway leaves every AI job list and the tracked jobs.
-void DropFromAiJobs(uint32_t id)
-{
-    if (AIMonitor* monitor = Parts().aiMonitor.get()) {
-        monitor->RemoveJetwayFromAllJobs(id);
-        monitor->RemoveTrackedJob(id);
-    }
-}
-
-// A moving jetway is stopped at the module.
-void AbortIfMoving(Jetway& jetway, uint32_t id)
-{
-    if (!jetway.IsMoving()) return;
-    const uint32_t recordId = jetway.GetRecord().JetwayObjectId;
-    Sim().TransmitEventWithData(EventJetwayAbort, recordId != 0 ? recordId : id);
-}
-
-// Everything the program keeps of a jetway's job, and of the jetway itself when a client registered it.
-void FinishJob(JetwayHandler& handler, uint32_t id)
-{
-    handler.RemovePending(id);
-    handler.UnregisterJetway(id);
-    handler.EraseActive(id);
+    FSProcess::EndJetwayJob(id, object, api_wire::kTriggerGone, FSProcess::JobEndPose::Forgotten);
     handler.RemoveExternalJetway(id);
 }
 
@@ -184,6 +158,18 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
                         static_cast<int>(request.jetwayId));
         return;
     }
+    // The objects are being rebuilt: the module's answer to the reset removes this jetway, and a job started
+    // now would never end. Nothing starts; the client hears at once that the jetway is gone.
+    if (program::Flags().moduleResetAsked) {
+        PeerLog(Level::WARN, "[API::TRIGGER] Jetway [%u] is being rebuilt with every object: nothing started",
+                static_cast<unsigned>(request.jetwayId));
+        api_wire::Area answer{};
+        api_wire::EncodeTriggerStatus(
+            api_wire::StatusAnswer{request.jetwayId, api_wire::kTriggerGone, api_wire::kVersion}, answer);
+        Sim().SendApiDataOut(answer);
+        SendTriggerStatusEvent(0);
+        return;
+    }
     // A job for this client is under way already, or the jetway moves for one of the program's own (the
     // automatic docking, the menu): a second job would be started on a jetway in motion.
     const Jetway* jetway = CurrentJetway(*object);
@@ -217,7 +203,7 @@ void ResetApiJobs(JetwayHandler& handler)
                 AbortIfMoving(*jetway, id);
             }
         }
-        FinishJob(handler, id);
+        FinishJob(handler, object, id);
     }
 }
 
@@ -311,7 +297,7 @@ uint32_t RemoveExternalJetway(JetwayHandler& handler, uint32_t id)
         AbortIfMoving(*jetway, id);
         if (ReleaseOccupantDoor(*object, id)) DropFromAiJobs(id);
     }
-    FinishJob(handler, id);
+    FinishJob(handler, object, id);
     return api_wire::kInformRemoved;
 }
 
@@ -366,22 +352,14 @@ void AnswerApiJobsStoppedByRebuild()
     if (!handler) return;
     const std::vector<uint32_t> ids(handler->GetActive().begin(), handler->GetActive().end());
     for (uint32_t id : ids) {
-        handler->EraseActive(id);
-        SimObject* object = handler->FindJetway(id);
-        Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
-        uint32_t status = api_wire::kTriggerGone;
-        if (jetway) {
-            jetway->StopSound();
-            program::StopAtRest(*object, *jetway);
-            status = api_wire::kTriggerAborted;
-        }
+        // A client's own jetway stays and stands at rest; a placed one is built anew under a new id.
+        SimObject* registered = handler->FindJetway(id);
+        SimObject* object = registered ? registered : FindActiveObject(id);
+        const uint32_t status = registered ? api_wire::kTriggerAborted : api_wire::kTriggerGone;
         PeerLog(Level::INFO, "[API::TRIGGER] The job of jetway [%u] was stopped by the rebuild of the objects: answered '%s'",
                 static_cast<unsigned>(id), status == api_wire::kTriggerGone ? "jetway gone" : "aborted");
-        api_wire::Area answer{};
-        api_wire::EncodeTriggerStatus(api_wire::StatusAnswer{id, status, api_wire::kVersion}, answer);
-        Sim().SendApiDataOut(answer);
-        const bool aiOccupant = object && object->GetStandData().IsOccupiedByAI();
-        SendTriggerStatusEvent(aiOccupant ? IdAndStatus(id, status) : 0);
+        FSProcess::EndJetwayJob(id, object, status,
+                                registered ? FSProcess::JobEndPose::AtRest : FSProcess::JobEndPose::Forgotten);
     }
 }
 
@@ -543,7 +521,7 @@ void DropUnreachableJetway(uint32_t id)
     LinkedSimObjectHandler* parts = Parts().linkedObjectHandler.get();
     const uint32_t removed = parts ? parts->RemoveParts(object) : 0;
     ReleaseOccupantDoor(*object, id);
-    FinishJob(*handler, id);
+    FinishJob(*handler, object, id);
     if (!program::IsDebugMode()) return;
     if (removed > 0)
         PeerLog(Level::INFO, "Not able to reach external SimObject '%s'. Removed from map and removed all associated linked SimObjects (N=%d)",
@@ -563,7 +541,7 @@ void DropTakenRegistration(uint32_t id)
     // The id names the program's object from now on: nothing is sent under it for the client's jetway.
     if (Jetway* jetway = CurrentJetway(*object)) jetway->StopSound();
     if (ReleaseOccupantDoor(*object, id)) DropFromAiJobs(id);
-    FinishJob(*handler, id);
+    FinishJob(*handler, object, id);
 }
 
 }  // namespace FSProcess

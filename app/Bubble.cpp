@@ -153,6 +153,8 @@ void ResetForRebuild()
     }
     FSProcess::AnswerApiJobsStoppedByRebuild();
     if (parts.jetwayHandler) parts.jetwayHandler->ResetAllJetways();
+    // No job runs any more: a toggle of the AI detection that waited for them takes effect.
+    FSProcess::ToggleAiTrafficDetection();
     FSProcess::DeselectStand(false);
     Sleep(kBatchPauseMs);
     if (program::StandOpsMenu().IsDisplayed()) {

@@ -132,13 +132,17 @@ void ApiRequestRead(DWORD request)
 
 // The module has stopped its jetways: the jobs' sounds end, whoever asked for the reset (the module resets
 // on its own after a faulty id, and any client can ask it to). Only the answer to orvane's own reset
-// goes on with the pending bubble cycle, once; the same event unasked, or again, rebuilds nothing.
+// goes on with the pending bubble cycle, once, and the rebuild has ended the jobs already; the same event
+// unasked, or again, rebuilds nothing but ends every job the module no longer runs.
 void OnModuleReset()
 {
     if (JetwayHandler* handler = Parts().jetwayHandler.get())
         for (const auto& job : handler->GetJobs())
             if (job.second) job.second->StopSound();
-    if (!Flags().moduleResetAsked) return;
+    if (!Flags().moduleResetAsked) {
+        FSProcess::EndJobsStoppedByModule();
+        return;
+    }
     Flags().moduleResetAsked = false;
     const SimBubble* bubble = Parts().simBubble.get();
     const UserAircraft* user = User();
@@ -238,10 +242,7 @@ void OnEvent(const SIMCONNECT_RECV_EVENT& event)
                                          user->GetAltitude());
         break;
     case EventAcftLVarsResponse: Sim().RequestAcftLVars(); break;
-    case EventJetwayImmediateStop:
-        program::PeerLog(log4cpp::Priority::INFO, "[DLL:RESET_ALL FROM EXE] DLL has ignored start signal of JW [%d]",
-                         static_cast<int>(data));
-        break;
+    case EventJetwayImmediateStop: FSProcess::OnJobStartIgnored(data); break;
     default: break;
     }
 }

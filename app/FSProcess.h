@@ -184,6 +184,26 @@ void DropWaitingJobs();
 // The id of another jetway that serves the user aircraft's door (docked, or docking there), or stands docked
 // at it while its undocking waits in the queue; 0 when none does.
 uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId);
+// ---- The end of a jetway's job ------------------------------------------------------------------------------
+// Every job ends once, by whichever comes first: the module's report (OnJetwayReport), a reset of the module
+// that the program did not ask for, the module's refusal to start it, a rebuild of the objects, the removal
+// of a client's jetway or the drop of its registration. A report for a job that has ended ends nothing.
+// How the jetway stands once its job ended without the module's report: at rest (the parked pose written,
+// neither moving nor docked, its doors of the user aircraft released), or forgotten with its registration
+// (nothing written: the object is gone, or its id names another object now).
+enum class JobEndPose { AtRest, Forgotten };
+// Ends the jetway's job, running or waiting: the client that started it is answered with clientStatus, its
+// place in the queue (waiting and queued entries, the report it awaits, the AI job lists) is freed, and
+// object (the job's jetway; may be null) is left as pose says. A job that only waited has not moved: the
+// user aircraft's door goes back as it was. The next waiting job is not started. False when the id had no
+// job.
+bool EndJetwayJob(uint32_t id, SimObject* object, uint32_t clientStatus, JobEndPose pose);
+// "VELK.ReloadAll" that the program did not ask for: the module has stopped every jetway. Every job ends
+// (its client answered "aborted", a jetway still moving aborted at the module), the waiting jobs are
+// dropped, and the AI aircraft are forgotten with their jetways at rest and their stands free.
+void EndJobsStoppedByModule();
+// "VELK.JetwayAction.ImmediateStop": the module did not start the jetway's job (its reset was running).
+void OnJobStartIgnored(DWORD data);
 // The AI detection toggle; true while jetway jobs run (the toggle waits for them).
 bool ToggleAiTrafficDetection();
 // Whether the jetway was given a door of the AI aircraft.

@@ -2,6 +2,8 @@
 
 #include "app/Program.h"
 #include "app/Settings.h"
+#include "jetway/AIMonitor.h"
+#include "jetway/AIObject.h"
 #include "jetway/IKSolver.h"
 #include "jetway/JetwayHandler.h"
 #include "link/SimConnectImpl.h"
@@ -97,6 +99,31 @@ void StopAtRest(SimObject& object, Jetway& jetway)
     jetway.SetMoving(false);
     jetway.SetDocked(false);
     jetway.SetAbortRequested(false);
+}
+
+void AbortIfMoving(const Jetway& jetway, uint32_t id)
+{
+    if (!jetway.IsMoving()) return;
+    const uint32_t recordId = jetway.GetRecord().JetwayObjectId;
+    Sim().TransmitEventWithData(velk_ids::EventJetwayAbort, recordId != 0 ? recordId : id);
+}
+
+bool ReleaseOccupantDoor(const SimObject& jetway, uint32_t id)
+{
+    AIMonitor* monitor = Parts().aiMonitor.get();
+    const int32_t occupant = jetway.GetStandData().GetOccupantId();
+    AIObject* ai = monitor && occupant != 0 ? monitor->FindAIObject(occupant) : nullptr;
+    if (ai) ai->ReleaseDoorOfJetway(static_cast<int32_t>(id));
+    return ai != nullptr;
+}
+
+void DropFromAiJobs(uint32_t id)
+{
+    if (AIMonitor* monitor = Parts().aiMonitor.get()) {
+        monitor->RemoveJetwayFromAllJobs(id);
+        monitor->RemoveTrackedJob(id);
+        monitor->RemovePendingJetway(id);
+    }
 }
 
 void PeerLine(log4cpp::Priority::Value priority, const std::string& line)

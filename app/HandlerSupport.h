@@ -43,6 +43,13 @@ Jetway* SoundJetway(SimObject& object);
 void WriteRestPose(SimObject& object, Jetway& jetway);
 // A jetway whose job was stopped stands at rest: undocked, whichever way it was going, and still.
 void StopAtRest(SimObject& object, Jetway& jetway);
+// A moving jetway is stopped at the module (under the id its record names, else id).
+void AbortIfMoving(const Jetway& jetway, uint32_t id);
+// The AI aircraft's door that the jetway is assigned to is given back, when the aircraft at the jetway's
+// stand is still monitored; true when it was.
+bool ReleaseOccupantDoor(const SimObject& jetway, uint32_t id);
+// The jetway leaves every AI job list, the tracked jobs and the jobs sent and not yet acknowledged.
+void DropFromAiJobs(uint32_t id);
 
 // A line that a peer can cause at will: a message of the simulator, an API request or an event of
 // another client, written on "VELK.FSLOOP" through the peer limiter (Flags().peerLines). Within a window

@@ -24,13 +24,16 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
 using namespace velk_ids;
 using program::CurrentJetway;
+using program::DropFromAiJobs;
 using program::FindActiveObject;
 using program::FindJetwayObject;
 using program::Flags;
@@ -57,6 +60,31 @@ void ShowStandsMenuAgain()
     Sim().TransmitEventWithDataLowPriority(EventShowStandsMenu, static_cast<DWORD>(Flags().lastMainMenuRequest));
 }
 
+// The client that started the jetway's job hears how it ended: the status in the answer area, then the
+// answer event (the id and status in its data when an AI aircraft occupies the jetway's stand).
+void AnswerJobClient(uint32_t id, uint32_t status, const SimObject* object)
+{
+    api_wire::Area answer{};
+    api_wire::EncodeTriggerStatus(api_wire::StatusAnswer{id, status, api_wire::kVersion}, answer);
+    Sim().SendApiDataOut(answer);
+    const bool aiOccupant = object && object->GetStandData().IsOccupiedByAI();
+    Sim().TransmitEventWithData(EventJetwayTriggerStatus, aiOccupant ? id * 10 + status : 0);
+}
+
+// The module's record of a finished job goes into the jetway, unless it names another jetway (or none: an
+// area never written): then the jetway keeps its own record, still, at the other end of its path.
+void TakeReport(Jetway& jetway, JetwayData& received, bool mismatch)
+{
+    received.OutChannel = 0;
+    if (!mismatch) {
+        jetway.SetJetwayData(received);
+        return;
+    }
+    jetway.SetMoving(false);
+    jetway.SetDocked(!jetway.IsDocked());
+    jetway.SetAbortRequested(false);
+}
+
 // A finished job of a jetway that an API client registered: the answer goes back to the client.
 void ReportApiJob(uint32_t id, JetwayData& received, bool aborted, bool mismatch)
 {
@@ -68,26 +96,16 @@ void ReportApiJob(uint32_t id, JetwayData& received, bool aborted, bool mismatch
         program::StopAtRest(*object, *jetway);
         status = api_wire::kTriggerAborted;
     } else if (jetway) {
-        received.OutChannel = 0;
-        const bool dockedBefore = jetway->IsDocked();
-        jetway->SetJetwayData(received);
-        if (mismatch) {
-            jetway->SetMoving(false);
-            jetway->SetDocked(!dockedBefore);
-        }
+        TakeReport(*jetway, received, mismatch);
         if (Jetway* sound = SoundJetway(*object)) sound->StopSound();
-        status = received.Docked ? api_wire::kTriggerDocked : api_wire::kTriggerUndocked;
+        status = jetway->IsDocked() ? api_wire::kTriggerDocked : api_wire::kTriggerUndocked;
     }
     // A job that ended undocked (an undocking, or a docking stopped on its way) serves no door of the user
     // aircraft, nor does a jetway that is gone.
     const Jetway* ended = object ? CurrentJetway(*object) : nullptr;
     if (UserAircraft* user = User(); user && (!ended || !ended->IsDocked()))
         user->ReleaseJetway(static_cast<int32_t>(id));
-    api_wire::Area answer{};
-    api_wire::EncodeTriggerStatus(api_wire::StatusAnswer{id, status, api_wire::kVersion}, answer);
-    Sim().SendApiDataOut(answer);
-    const bool aiOccupant = object && object->GetStandData().IsOccupiedByAI();
-    Sim().TransmitEventWithData(EventJetwayTriggerStatus, aiOccupant ? id * 10 + status : 0);
+    AnswerJobClient(id, status, object);
 }
 
 // An AI job's jetway whose aircraft left: the stand is free again and the jetway goes back to its static
@@ -114,15 +132,9 @@ void ReportInternalJob(SimObject* object, JetwayData& received, bool aborted, bo
     if (!object) return;
     Jetway* jetway = CurrentJetway(*object);
     if (!jetway) return;
-    received.OutChannel = 0;
-    const bool dockedBefore = jetway->IsDocked();
     const JetwayData present = jetway->GetRecord();
-    jetway->SetJetwayData(received);
-    if (mismatch) {
-        jetway->SetMoving(false);
-        jetway->SetDocked(!dockedBefore);
-        if (Parts().linkedObjectHandler) Parts().linkedObjectHandler->OnPartCreated(object, present);
-    }
+    TakeReport(*jetway, received, mismatch);
+    if (mismatch && Parts().linkedObjectHandler) Parts().linkedObjectHandler->OnPartCreated(object, present);
     if (Jetway* sound = SoundJetway(*object)) sound->StopSound();
 
     StandFacilitiesTextMenu& standOps = program::StandOpsMenu();
@@ -189,22 +201,82 @@ bool DoorHasDockedJetway(const UserAircraft& user, const std::string& door)
     return jetway && jetway->IsDocked() && !jetway->IsMoving();
 }
 
+// A job taken out of the queue before it started gives the user aircraft's door back as it was: a docking
+// frees the door it took, an undocking serves its door again. The first job of the queue runs already: its
+// door is the one it moves to or from.
+void GiveWaitingDoorBack(const JetwayHandler& handler, uint32_t id)
+{
+    UserAircraft* user = User();
+    if (!user || handler.IsRegistered(id)) return;
+    SimObject* object = FindJetwayObject(id);
+    const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+    if (!jetway) return;
+    const std::string door = handler.JobDoor(id);
+    if (!jetway->IsDocked()) user->ReleaseJetway(static_cast<int32_t>(id));
+    else if (!door.empty() && user->GetExit(door).GetJetwayId() == -1)
+        user->AssignJetwayToExit(door, static_cast<int32_t>(id));
+}
+
+// Whether the jetway is one of the user's stand: a placed jetway of the selected stand, or one that a client
+// registered under it.
+bool IsUserStandJetway(const JetwayHandler& handler, uint32_t id)
+{
+    const StandTextMenu& menu = program::StandMenu();
+    if (!menu.IsStandSelected() || id == 0) return false;
+    const StandData stand = menu.GetSelectedStand();
+    const auto number = static_cast<uint32_t>(stand.GetParkingNumber());
+    for (const SimObject* object : handler.GetStandJetways(stand.GetAirportIcao(), stand.GetGateName(), number, true))
+        if (object && object->GetObjectId() == id) return true;
+    const auto registered = handler.GetExternalStandIndex().find(stand.GetStandKey());
+    if (registered == handler.GetExternalStandIndex().end()) return false;
+    const auto ids = registered->second.find(number);
+    return ids != registered->second.end() && std::find(ids->second.begin(), ids->second.end(), id) != ids->second.end();
+}
+
 // Whether a job of the user's stand runs or waits in the queue (the menu's, a client's, the state check's
-// own): the check of the aircraft's state acts on where those jobs leave the jetways, not half-way.
+// own): the check of the aircraft's state acts on where those jobs leave the jetways, not half-way. Jobs
+// elsewhere (another stand's, an AI aircraft's) do not hold it.
 bool UserStandJobsUnderWay()
 {
     const JetwayHandler* handler = Parts().jetwayHandler.get();
     if (!handler) return false;
-    if (handler->GetPendingDoorCount() != 0) return true;
-    const StandTextMenu& menu = program::StandMenu();
-    if (!menu.IsStandSelected()) return false;
-    const StandData stand = menu.GetSelectedStand();
-    for (SimObject* object : handler->GetStandJetways(stand.GetAirportIcao(), stand.GetGateName(),
-                                                     static_cast<uint32_t>(stand.GetParkingNumber()), true)) {
-        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
-        if (jetway && jetway->IsMoving()) return true;
-    }
+    for (uint32_t id : handler->GetPendingDoors())
+        if (IsUserStandJetway(*handler, id)) return true;
+    for (const auto& [id, jetway] : handler->GetJobs())
+        if (IsUserStandJetway(*handler, id)) return true;
     return false;
+}
+
+// After a job's end the queue goes on: the first waiting job starts when none of the queue runs.
+void StartNextWaitingJob()
+{
+    const JetwayHandler* handler = Parts().jetwayHandler.get();
+    const uint32_t next = handler ? handler->FrontPendingDoor() : 0;
+    if (next != 0 && !handler->IsRegistered(next)) FSProcess::TriggerJetway(jetway_control::kSourceMenu);
+}
+
+// The AI aircraft are forgotten by a reset of the module: the jetways that served them or moved for them
+// stand at rest and their stands are free, so that a later scan docks a parked aircraft again.
+void RestAiJetways(JetwayHandler& handler)
+{
+    if (AIMonitor* monitor = Parts().aiMonitor.get()) {
+        monitor->Reset();
+        monitor->ClearPending();
+        monitor->ClearTrackedJobs();
+    }
+    std::vector<SimObject*> jetways;
+    for (const auto& [key, numbers] : handler.GetStandList())
+        for (const auto& [number, list] : numbers) jetways.insert(jetways.end(), list.begin(), list.end());
+    for (uint32_t id : handler.ListExternalJetwayIds()) jetways.push_back(handler.FindJetway(id));
+    bool freed = false;
+    for (SimObject* object : jetways) {
+        if (!object || !object->GetStandData().IsOccupiedByAI()) continue;
+        if (Jetway* jetway = CurrentJetway(*object)) program::StopAtRest(*object, *jetway);
+        object->GetStandData().SetOccupiedByAI(false);
+        object->GetStandData().SetOccupantId(0);
+        freed = true;
+    }
+    if (freed) FSProcess::ReopenStandsMenu();
 }
 
 }  // namespace
@@ -400,21 +472,9 @@ void DropWaitingJobs()
 {
     JetwayHandler* handler = Parts().jetwayHandler.get();
     if (!handler) return;
-    UserAircraft* user = User();
     const std::vector<uint32_t> pending = handler->GetPendingDoors();
     handler->ClearPendingDoors();
-    if (!user) return;
-    for (uint32_t id : pending) {
-        // The first job of the queue runs already: its door is the one it moves to or from.
-        if (handler->IsRegistered(id)) continue;
-        SimObject* object = FindJetwayObject(id);
-        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
-        if (!jetway) continue;
-        const std::string door = handler->JobDoor(id);
-        if (!jetway->IsDocked()) user->ReleaseJetway(static_cast<int32_t>(id));
-        else if (!door.empty() && user->GetExit(door).GetJetwayId() == -1)
-            user->AssignJetwayToExit(door, static_cast<int32_t>(id));
-    }
+    for (uint32_t id : pending) GiveWaitingDoorBack(*handler, id);
 }
 
 uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId)
@@ -440,6 +500,69 @@ uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId)
     return 0;
 }
 
+bool EndJetwayJob(uint32_t id, SimObject* object, uint32_t clientStatus, JobEndPose pose)
+{
+    JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler || id == 0) return false;
+    const bool client = handler->IsActive(id);
+    const bool started = handler->IsRegistered(id) || handler->IsMovingId(id);
+    const std::vector<uint32_t>& pending = handler->GetPendingDoors();
+    if (!started && std::find(pending.begin(), pending.end(), id) != pending.end()) GiveWaitingDoorBack(*handler, id);
+    if (!handler->ForgetJob(id)) return false;
+    DropFromAiJobs(id);
+    Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+    if (object && handler->IsMovingId(id)) program::ReleaseOccupantDoor(*object, id);
+    if (jetway) {
+        if (Jetway* sound = SoundJetway(*object)) sound->StopSound();
+        jetway->StopSound();
+    }
+    if (jetway && pose == JobEndPose::AtRest) {
+        // A job that ran stops where the module left it: the jetway is put at rest, undocked, and serves no
+        // door. One that only waited has not moved.
+        if (started) {
+            program::StopAtRest(*object, *jetway);
+            if (UserAircraft* user = User()) user->ReleaseJetway(static_cast<int32_t>(id));
+        }
+    }
+    if (client) AnswerJobClient(id, clientStatus, object);
+    StandFacilitiesTextMenu& standOps = program::StandOpsMenu();
+    if (!handler->HasQueued() && standOps.GetAutoDockState() == 2)
+        standOps.SetAutoDockState(StandFacilitiesTextMenu::kAutoDockIdle);
+    return true;
+}
+
+void EndJobsStoppedByModule()
+{
+    JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler) return;
+    std::set<uint32_t> ids(handler->GetActive().begin(), handler->GetActive().end());
+    for (const auto& [id, jetway] : handler->GetJobs()) ids.insert(id);
+    size_t ended = 0;
+    for (uint32_t id : ids) {
+        SimObject* object = FindJetwayObject(id);
+        // Another client's reset can come while the module still moves: it stops what it still has.
+        if (const Jetway* jetway = object ? CurrentJetway(*object) : nullptr) program::AbortIfMoving(*jetway, id);
+        ended += EndJetwayJob(id, object, api_wire::kTriggerAborted, JobEndPose::AtRest) ? 1 : 0;
+    }
+    DropWaitingJobs();
+    RestAiJetways(*handler);
+    program::PeerLog(log4cpp::Priority::INFO,
+                     "[DLL:RESET_ALL] The jetway module stopped its jetways without the program asking: %u jobs ended, "
+                     "the jetways at rest", static_cast<unsigned>(ended));
+    ToggleAiTrafficDetection();
+    if (program::StandOpsMenu().IsDisplayed()) ShowStandsMenuAgain();
+}
+
+void OnJobStartIgnored(DWORD data)
+{
+    program::PeerLog(log4cpp::Priority::INFO, "[DLL:RESET_ALL FROM EXE] DLL has ignored start signal of JW [%d]",
+                     static_cast<int>(data));
+    const auto id = static_cast<uint32_t>(data);
+    if (!EndJetwayJob(id, FindJetwayObject(id), api_wire::kTriggerAborted, JobEndPose::AtRest)) return;
+    StartNextWaitingJob();
+    ToggleAiTrafficDetection();
+}
+
 void OnJetwayDone(DWORD data)
 {
     const uint32_t id = data / 10;
@@ -451,6 +574,11 @@ void OnJetwayDone(DWORD data)
         return;
     }
     // Any client can send this event: only a job that waits for its end is finished by it, once.
+    if (handler && !handler->IsRegistered(id) && handler->TakeEndedBeforeReport(id)) {
+        program::PeerLog(log4cpp::Priority::DEBUG, "[DLL:CLIENTDATA] Report of jetway %u whose job has ended, dropped",
+                         static_cast<unsigned>(id));
+        return;
+    }
     if (!handler || !handler->IsRegistered(id) || handler->IsAwaitingReport(id)) {
         program::PeerLog(log4cpp::Priority::ERROR, "[DLL:CLIENTDATA] Report of jetway %u with no job waiting, dropped",
                          static_cast<unsigned>(id));
@@ -486,32 +614,41 @@ void OnJetwayReport(const uint8_t* record, size_t size)
     program::Components& parts = Parts();
     JetwayHandler* handler = parts.jetwayHandler.get();
     if (!handler) return;
+    // Each record answers the first report awaited; one whose job has ended since (marked 0) is dropped.
+    const bool awaited = handler->HasAwaitingReport();
     const uint32_t id = handler->FrontAwaitingReport();
+    if (awaited) handler->RemoveAwaitingReport(id);
     JetwayData received;
     if (!DecodeJetwayData(record, size, received)) {
         program::PeerLog(log4cpp::Priority::ERROR, "[DLL:CLIENTDATA] Jetway report of %u bytes could not be read, dropped",
                          static_cast<unsigned>(size));
-        if (id != 0) handler->RemoveAwaitingReport(id);
         return;
     }
     // A report that no job waits for is dropped: nothing is looked up under id 0.
-    if (id == 0) {
+    if (!awaited) {
         program::PeerLog(log4cpp::Priority::ERROR, "[DLL:CLIENTDATA] Jetway report of jetway %u with no job waiting, dropped",
                          static_cast<unsigned>(received.JetwayObjectId));
         return;
     }
-    handler->RemoveAwaitingReport(id);
-    const bool aborted = received.AbortRequested;
+    if (id == 0) {
+        program::PeerLog(log4cpp::Priority::DEBUG, "[DLL:CLIENTDATA] Jetway report of jetway %u whose job has ended, dropped",
+                         static_cast<unsigned>(received.JetwayObjectId));
+        return;
+    }
+    // A record of another jetway (or of an area never written) says nothing of this one: the job ends, the
+    // jetway at the other end of its path, but its record stays its own.
     const bool mismatch = received.JetwayObjectId != id;
-    if (mismatch) received.JetwayObjectId = id;
-
-    handler->UnregisterJetway(id);
-    const bool aiJob = handler->RemoveMoving(id);
+    const bool aborted = !mismatch && received.AbortRequested;
+    const bool client = handler->IsActive(id);
+    const bool aiJob = handler->IsMovingId(id);
+    handler->ForgetJob(id);
+    handler->TakeEndedBeforeReport(id);
     SimObject* object = FindActiveObject(id);
-    if (handler->EraseActive(id) != 0) ReportApiJob(id, received, aborted, mismatch);
+    if (client) ReportApiJob(id, received, aborted, mismatch);
     else ReportInternalJob(object, received, aborted, mismatch, aiJob);
 
     if (aborted && object) SetStandJetwaysActive(false, object);
+    StartNextWaitingJob();
     ToggleAiTrafficDetection();
     if (program::StandOpsMenu().IsDisplayed() && !aiJob) ShowStandsMenuAgain();
 }

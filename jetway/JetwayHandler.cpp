@@ -109,6 +109,7 @@ void JetwayHandler::RegisterJetway(Jetway& jetway)
     const uint32_t id = jetway.GetRecord().JetwayObjectId;
     if (id == 0) return;
     jobs_[id] = &jetway;
+    endedBeforeReport_.erase(id);
 }
 
 void JetwayHandler::UnregisterJetway(uint32_t id)
@@ -522,6 +523,22 @@ void JetwayHandler::WithdrawAwaitingReport(uint32_t id)
     if (it != awaiting_.rend()) awaiting_.erase(std::next(it).base());
 }
 
+// ---- The end of a job -----------------------------------------------------------------------------
+
+bool JetwayHandler::ForgetJob(uint32_t id)
+{
+    if (id == 0) return false;
+    const bool running = jobs_.erase(id) != 0;
+    const auto erased = std::erase(pending_, id) + std::erase(queued_, id) + std::erase(moving_, id);
+    const bool client = active_.erase(id) != 0;
+    const auto awaited = std::find(awaiting_.begin(), awaiting_.end(), id);
+    if (awaited != awaiting_.end()) *awaited = 0;
+    if (running) endedBeforeReport_.insert(id);
+    return running || client || erased != 0 || awaited != awaiting_.end();
+}
+
+bool JetwayHandler::TakeEndedBeforeReport(uint32_t id) { return endedBeforeReport_.erase(id) != 0; }
+
 // ---- Reset ----------------------------------------------------------------------------------------
 
 void JetwayHandler::ResetAllJetways()
@@ -539,6 +556,7 @@ void JetwayHandler::ResetAllJetways()
     queued_.clear();
     moving_.clear();
     awaiting_.clear();
+    endedBeforeReport_.clear();
 }
 
 void JetwayHandler::Reset()

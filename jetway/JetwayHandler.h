@@ -190,6 +190,16 @@ public:
     void WithdrawAwaitingReport(uint32_t id);
     uint32_t GetAwaitingReportCount() const { return static_cast<uint32_t>(awaiting_.size()); }
     bool IsAwaitingReport(uint32_t id) const;
+    bool HasAwaitingReport() const { return !awaiting_.empty(); }
+
+    // ---- The end of a job ----------------------------------------------------------------------------
+    // Forgets what the queue keeps of the jetway's job, however it ended: its waiting and queued entries,
+    // its running entry, its client, its AI motion. A report it awaits keeps its place, marked ended (id 0),
+    // so that the record still on its way is matched with it and dropped. True when the jetway had a job.
+    bool ForgetJob(uint32_t id);
+    // Whether the jetway's job ended before the module reported it (the mark goes with the call): the
+    // module's report, when it comes, ends nothing.
+    bool TakeEndedBeforeReport(uint32_t id);
 
     // ---- Reset -------------------------------------------------------------------------------------
     // Stops every job's sound and motion, then empties everything but the external jetways.
@@ -213,5 +223,6 @@ private:
     std::vector<uint32_t> queued_;
     std::vector<uint32_t> moving_;
     std::vector<uint32_t> awaiting_;
+    std::set<uint32_t> endedBeforeReport_;
     std::map<uint32_t, std::string> jobDoors_;
 };

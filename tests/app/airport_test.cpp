@@ -281,22 +281,34 @@ TEST_F(AirportTest, FinishedApiJobIsAnsweredToTheClient)
     }
 }
 
-// A report whose record names another jetway than the one waiting is taken for the waiting one: it stops,
-// and its docked state turns over from what it was.
-TEST_F(AirportTest, MismatchedReportIsTakenForTheWaitingJetway)
+// A report whose record names another jetway than the one waiting (or none: an area never written) ends the
+// waiting one's job: it stops, and its docked state turns over from what it was. The record says nothing
+// of this jetway and is not taken into it.
+TEST_F(AirportTest, MismatchedReportEndsTheWaitingJobAndKeepsItsRecord)
 {
-    SimObject& object = AddObject("Jetway:A1", {FeatureJetway}, 12345);
-    Jetway& jetway = *object.GetCurrentModel()->GetJetway();
-    jetway.SetDocked(false);
-    Parts().jetwayHandler->PushAwaitingReport(12345);
-    JetwayData record = jetway.GetRecord();
-    record.JetwayObjectId = 999;
-    record.Moving = true;
-    record.Docked = false;
-    SendReport(record);
-    EXPECT_EQ(12345u, jetway.GetRecord().JetwayObjectId);
-    EXPECT_FALSE(jetway.IsMoving());
-    EXPECT_TRUE(jetway.IsDocked());
+    for (const uint32_t named : {999u, 0u}) {
+        SCOPED_TRACE(named);
+        Parts().jetwayHandler->Reset();
+        List().Empty();
+        SimObject& object = AddObject("Jetway:A1", {FeatureJetway}, 12345);
+        Jetway& jetway = *object.GetCurrentModel()->GetJetway();
+        jetway.GetJetwayData()->JetwayType = kJetwayTypeA;
+        jetway.GetJetwayData()->JetwayObjectId = 12345;
+        jetway.SetDocked(false);
+        jetway.SetMoving(true);
+        Parts().jetwayHandler->RegisterJetway(jetway);
+        Parts().jetwayHandler->PushAwaitingReport(12345);
+        JetwayData record{};
+        record.JetwayObjectId = named;
+        record.JetwayType = kJetwayTypeH;
+        record.Moving = true;
+        record.Docked = false;
+        SendReport(record);
+        EXPECT_EQ(kJetwayTypeA, jetway.GetRecord().JetwayType) << "the record of another jetway was taken";
+        EXPECT_FALSE(jetway.IsMoving());
+        EXPECT_TRUE(jetway.IsDocked());
+        EXPECT_FALSE(Parts().jetwayHandler->IsRegistered(12345)) << "the job ended";
+    }
 }
 
 TEST_F(AirportTest, AircraftVariablesOverrideBrakeAndBeaconOnlyForTheirProfile)

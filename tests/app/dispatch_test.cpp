@@ -576,9 +576,9 @@ TEST_F(DispatchTest, EveryResetAnswerSilencesTheJobsJetways)
     jetway.GetSound().SetWaveKey(kLoop);
     jetway.GetSound().InitPositional(&engine, 0.0, 0.0, 0.0);
     jetway.SetSoundEnabled(true);
-    Parts().jetwayHandler->RegisterJetway(jetway);
     for (const bool asked : {false, true}) {
         SCOPED_TRACE(asked ? "the answer to orvane's reset" : "unasked");
+        Parts().jetwayHandler->RegisterJetway(jetway);
         jetway.PlaySound();
         ASSERT_TRUE(jetway.GetSound().IsPlaying());
         Flags().moduleResetAsked = asked;
