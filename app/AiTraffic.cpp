@@ -23,6 +23,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -445,10 +446,21 @@ void EndOfScan(AIMonitor& monitor, bool& skipStaticSwitch)
 
 // ---- Docking decision ----------------------------------------------------------------------------------
 
+// A job of the user aircraft (or of a client) runs for the jetway or waits in the queue for its turn: a
+// waiting one leaves the jetway at rest and undocked until then, yet the jetway is not free.
+bool HasUserJob(uint32_t id)
+{
+    const JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler) return false;
+    const std::vector<uint32_t>& pending = handler->GetPendingDoors();
+    return handler->IsRegistered(id) || std::find(pending.begin(), pending.end(), id) != pending.end();
+}
+
 // The solver's answer for the door; a solution, with the door's values, goes into a jetway at rest and
-// undocked, the one that can take the job. The solve works on a copy: a door the solver cannot use, or a
-// jetway that moves or serves another door, leaves the record as the last job left it (a docked jetway
-// undocks along the path it docked on). apiRequest: an API client asked for the docking.
+// undocked with no job of the user's, the one that can take the job. The solve works on a copy: a door the
+// solver cannot use, or a jetway that moves, serves another door or waits for the user's job, leaves the
+// record as the last job left it (a docked jetway undocks along the path it docked on, a waiting one moves
+// to the user's door). apiRequest: an API client asked for the docking.
 bool SolveForDoor(SimObject& object, Jetway& jetway, AIObject& ai, const std::string& door, uint32_t& mask,
                   bool apiRequest = false)
 {
@@ -463,7 +475,8 @@ bool SolveForDoor(SimObject& object, Jetway& jetway, AIObject& ai, const std::st
     const bool solved = solver && solver->Solve(&object.GetPlacement(), &work, ai.GetPlacement().GetHeading(), position,
                                                 false, mask,
                                                 apiRequest ? IKSolver::Asker::ApiClient : IKSolver::Asker::Program);
-    if (solved && !jetway.IsMoving() && !jetway.IsDocked()) jetway.SetJetwayData(work.GetRecord());
+    if (solved && !jetway.IsMoving() && !jetway.IsDocked() && !HasUserJob(object.GetObjectId()))
+        jetway.SetJetwayData(work.GetRecord());
     return solved;
 }
 
@@ -570,9 +583,9 @@ bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, b
         const bool solved = SolveForDoor(*jetway, *current, ai, door, mask, apiRequest);
         // The jetway is about to be created anew: no decision before it is back.
         if (jetway->IsRecreatePending()) return false;
-        // A jetway that moves or is docked serves another door: it stays as it is, and docks no aircraft
-        // here, though it could reach.
-        const bool busy = current->IsMoving() || current->IsDocked();
+        // A jetway that moves, is docked or has the user's job waiting serves another door: it stays as it
+        // is, and docks no aircraft here, though it could reach.
+        const bool busy = current->IsMoving() || current->IsDocked() || HasUserJob(jetwayId);
         if (!solved) {
             const int32_t solvedModel = jetway->GetCurrentModelIndex();
             ReleaseDoor(ai, door);

@@ -2,8 +2,9 @@
 // pier B stand B22 and shuts down, its two jetways dock one job at a time (also with a CRJ-700 at B21 and
 // with a slow module); at clearance they undock and pushing back frees the stand; an aircraft that vanishes
 // while its jetway moves has the job aborted (while undocking, the undocking ends); the detection toggle
-// from the add-on menu waits for the running jobs. Also the 737-800 at the sample machine's guide's stand
-// B31 (read from the guide), added to the machine.
+// from the add-on menu waits for the running jobs; the jetways of the user's A320 at B22, docked or while
+// they dock, stay the user's when the 737 parks there too. Also the 737-800 at the sample machine's guide's
+// stand B31 (read from the guide), added to the machine.
 #include "tests/app/GuideExamples.h"
 #include "tests/app/ProgramHarness.h"
 
@@ -11,6 +12,7 @@
 #include "guidance/StandTextMenu.h"
 #include "guidance/VDGSHandler.h"
 #include "jetway/AIMonitor.h"
+#include "jetway/AIObject.h"
 #include "jetway/JetwayHandler.h"
 #include "link/SimConnectIds.h"
 #include "module/Brannet.h"
@@ -176,6 +178,19 @@ protected:
     {
         const std::vector<std::string> titles = program.CreatedTitles();
         return std::count(titles.begin(), titles.end(), title);
+    }
+
+    // The user's A320 parked at B22, its stand chosen from the menu; its jetways not yet moved.
+    void UserParkedAtB22()
+    {
+        program.PlaceUser(kAtB22Latitude, kB22Longitude, kA320AltitudeFeet);
+        program.LoadUserAircraft(kA320);
+        StandTextMenu& stands = program::StandMenu();
+        stands.OnSelect("XVLK:GATE_B");
+        stands.SetSelectedStandNumber(22);
+        FSProcess::ActivateStandVdgs(true);
+        stands.BackupSelection();
+        program.RunWithModule(3000);
     }
 
     SimObject& Jetway(const std::string& name)
@@ -652,14 +667,7 @@ class AiDayOnTheUsersDockedStand : public AiDay, public ::testing::WithParamInte
 
 TEST_P(AiDayOnTheUsersDockedStand, TheJetwaysStayTheUsers)
 {
-    program.PlaceUser(kAtB22Latitude, kB22Longitude, kA320AltitudeFeet);
-    program.LoadUserAircraft(kA320);
-    StandTextMenu& stands = program::StandMenu();
-    stands.OnSelect("XVLK:GATE_B");
-    stands.SetSelectedStandNumber(22);
-    FSProcess::ActivateStandVdgs(true);
-    stands.BackupSelection();
-    program.RunWithModule(3000);
+    UserParkedAtB22();
     ASSERT_TRUE(FSProcess::DockUserJetways(0));
     program.RunWithModule(60000);
     const uint32_t front = Jetway("B22 Jetway Front").GetObjectId();
@@ -718,6 +726,127 @@ TEST_P(AiDayOnTheUsersDockedStand, TheJetwaysStayTheUsers)
 
 INSTANTIATE_TEST_SUITE_P(Behind, AiDayOnTheUsersDockedStand,
                          ::testing::Values(UserStandCase{"WithinReach", 0.0}, UserStandCase{"FrontOutOfReach", 30.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the solve of the door left in the record: its targets and the door's values.
+void ExpectSameSolve(const JetwayData& now, const JetwayData& before)
+{
+    EXPECT_EQ(now.TargetRootRotation, before.TargetRootRotation);
+    EXPECT_EQ(now.TargetExtension, before.TargetExtension);
+    EXPECT_EQ(now.TargetDip, before.TargetDip);
+    EXPECT_EQ(now.TargetHead, before.TargetHead);
+    EXPECT_EQ(now.DoorAngle, before.DoorAngle);
+    EXPECT_EQ(now.DoorHalfHeight, before.DoorHalfHeight);
+}
+
+// The user's A320 at B22 has "Auto-Dock" started when an AI 737 parks on the same stand and is scanned:
+// the front jetway's job runs and the rear's waits in the queue, at rest and undocked until its turn, or
+// both jobs run, neither jetway docked yet. A jetway with a job of the user's serves the user: the
+// AI aircraft takes neither (no job, no door, no record of its solve in the jetway), the user's jobs run
+// out with both jetways docked at the user's doors, and the AI aircraft's leaving changes nothing.
+struct UserJobsCase {
+    const char* name;
+    bool rearUnderWay;  // the rear's job runs beside the front's; else the front's runs and the rear's waits
+};
+
+class AiDayWhileTheUsersJetwaysDock : public AiDay, public ::testing::WithParamInterface<UserJobsCase> {};
+
+TEST_P(AiDayWhileTheUsersJetwaysDock, NeitherJetwayIsTakenByTheAiAircraft)
+{
+    const UserJobsCase& c = GetParam();
+    UserParkedAtB22();
+    const uint32_t front = Jetway("B22 Jetway Front").GetObjectId();
+    const uint32_t rear = Jetway("B22 Jetway Rear").GetObjectId();
+    JetwayHandler& handler = *program::Parts().jetwayHandler;
+    if (!c.rearUnderWay) {
+        // The module takes no job while the AI aircraft comes: the front's stays under way.
+        program.HoldJetwayModule(true);
+        ASSERT_TRUE(FSProcess::DockUserJetways(0));
+        program.PumpWithModule();
+        ASSERT_TRUE(handler.IsRegistered(front));
+        ASSERT_FALSE(handler.IsRegistered(rear));
+        ASSERT_EQ(handler.GetPendingDoors(), (std::vector<uint32_t>{front, rear}));
+        ASSERT_TRUE(Current(Jetway("B22 Jetway Front"))->IsMoving());
+        ASSERT_FALSE(Current(Jetway("B22 Jetway Rear"))->IsMoving());
+        ASSERT_FALSE(Current(Jetway("B22 Jetway Rear"))->IsDocked());
+    } else {
+        // The rear's job starts at the front's intermediate report; both move for some 20 s then.
+        ASSERT_TRUE(FSProcess::DockUserJetways(0));
+        for (int i = 0; i < 600 && !Current(Jetway("B22 Jetway Rear"))->IsMoving(); ++i) program.RunWithModule(100);
+        for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(Current(Jetway(name))->IsMoving());
+            ASSERT_FALSE(Current(Jetway(name))->IsDocked());
+        }
+    }
+    const JetwayData frontBefore = Current(Jetway("B22 Jetway Front"))->GetRecord();
+    const JetwayData rearBefore = Current(Jetway("B22 Jetway Rear"))->GetRecord();
+
+    const simulator::ObjectId ai = program.Sim().AddAiAircraft(AtB22("shutdown"));
+    program.RunWithModule(4500);
+    const AIObject* aircraft = program::Parts().aiMonitor->FindAIObject(static_cast<int32_t>(ai));
+    ASSERT_NE(aircraft, nullptr) << "the AI aircraft is scanned";
+    ASSERT_TRUE(handler.IsRegistered(front)) << "the user's jobs are still under way";
+    EXPECT_EQ(handler.IsRegistered(rear), c.rearUnderWay);
+    EXPECT_EQ(Current(Jetway("B22 Jetway Rear"))->IsMoving(), c.rearUnderWay);
+    for (const auto& [name, id] : {std::pair{"B22 Jetway Front", front}, std::pair{"B22 Jetway Rear", rear}}) {
+        SCOPED_TRACE(name);
+        for (const auto& [door, exit] : aircraft->GetExits())
+            EXPECT_NE(exit.GetJetwayId(), static_cast<int32_t>(id)) << door;
+        const std::vector<uint32_t> doors = aircraft->GetDoorJetwayIDs();
+        EXPECT_EQ(std::count(doors.begin(), doors.end(), id), 0);
+        EXPECT_EQ(Jetway(name).GetCurrentModelIndex(), 1);
+        ExpectSameSolve(Current(Jetway(name))->GetRecord(), id == front ? frontBefore : rearBefore);
+    }
+    EXPECT_EQ(program::Parts().aiMonitor->GetJobCountOf(static_cast<int32_t>(ai)), 0u);
+
+    program.HoldJetwayModule(false);
+    program.RunWithModule(90000);
+    UserAircraft* user = program::User();
+    ASSERT_NE(user, nullptr);
+    const auto expectTheUsers = [&] {
+        const std::vector<std::string> events = JobEvents(timeline);
+        EXPECT_EQ(events, (std::vector<std::string>{"S" + std::to_string(front), "R" + std::to_string(front),
+                                                    "S" + std::to_string(rear), "R" + std::to_string(rear)}));
+        EXPECT_TRUE(handler.IsEmpty());
+        EXPECT_EQ(handler.GetPendingDoorCount(), 0u);
+        for (const auto& [name, id] : {std::pair{"B22 Jetway Front", front}, std::pair{"B22 Jetway Rear", rear}}) {
+            SCOPED_TRACE(name);
+            SimObject& jetway = Jetway(name);
+            EXPECT_EQ(jetway.GetObjectId(), id);
+            EXPECT_EQ(jetway.GetCurrentModelIndex(), 1);
+            ASSERT_NE(Current(jetway), nullptr);
+            EXPECT_TRUE(Current(jetway)->IsDocked());
+            EXPECT_FALSE(Current(jetway)->IsMoving());
+            // Docked where the user's solve sent it.
+            ExpectSameSolve(Current(jetway)->GetRecord(), id == front ? frontBefore : rearBefore);
+        }
+        EXPECT_EQ(user->GetExit("1L").GetJetwayId(), static_cast<int32_t>(front));
+        EXPECT_EQ(user->GetExit("2L").GetJetwayId(), static_cast<int32_t>(rear));
+        EXPECT_EQ(program.Log().Count(" of AI ["), 0);
+        const auto line = [&](const char* name, uint32_t id, const char* door) {
+            return "INFO VELK.FSLOOP : [JETWAY JOB] Jetway '" + std::string(name) + "' [" + std::to_string(id) +
+                   "] docking to door " + door + " of the user aircraft";
+        };
+        EXPECT_EQ(program.Log().Count(line("B22 Jetway Front", front, "1L")), 1);
+        EXPECT_EQ(program.Log().Count(line("B22 Jetway Rear", rear, "2L")), 1);
+    };
+    {
+        SCOPED_TRACE("the user's jobs ended");
+        expectTheUsers();
+    }
+    ASSERT_TRUE(program.Sim().RemoveObject(ai));
+    program.RunWithModule(30000);
+    ASSERT_EQ(program::Parts().aiMonitor->FindAIObject(static_cast<int32_t>(ai)), nullptr);
+    {
+        SCOPED_TRACE("the AI aircraft gone");
+        expectTheUsers();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, AiDayWhileTheUsersJetwaysDock,
+                         ::testing::Values(UserJobsCase{"FrontRunningRearWaiting", false},
+                                           UserJobsCase{"BothRunning", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Clearance comes while the front jetway still docks: the docking ends, both jetways undock again, one job
