@@ -876,6 +876,120 @@ void ReloadAllStopsAClientsJobs(UserExitsSequence& t)
     EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
 }
 
+// The pilot sets the user aircraft down far away (from the simulator's map) while a client's jobs run, one
+// of B22's front jetway and one of the client's own jetway: the bubble is rebuilt, the module stops both,
+// and each is answered, the placed jetway's as gone, the client's own as aborted; the client's jetway
+// stands at rest undocked and, with the aircraft set down at B22 again, docks at its next trigger.
+void SetDownElsewhereStopsAClientsJobs(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    simulator::Simulator& sim = program.Sim();
+    // The simulator says the position changed, shows the aircraft at its new place, then starts again.
+    const auto setDown = [&](double latitude, double longitude, double altitudeFeet) {
+        sim.ChangePosition();
+        sim.SetUserPosition(latitude, longitude, altitudeFeet);
+        program.Run(1000);
+        sim.StartSim();
+        return t.Serve(8000);
+    };
+    t.PilotSelectsB22();
+    // The client's jetway stands where the rear one stands, and reaches door 2L.
+    const DWORD own = t.CreateClientJetway();
+    api_wire::JetwayInformRequest registration = t.Registration(own);
+    registration.latitude = kB22RearLatitude;
+    registration.longitude = kB22RearLongitude;
+    registration.heading = 240.0;
+    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+    const DWORD front = t.Front();
+    program.HoldJetwayJobs(true);
+    ASSERT_EQ(t.Trigger(front, "1L").size(), 1u) << "docking";
+    ASSERT_EQ(t.Trigger(own, "2L", true).size(), 1u) << "docking";
+    ASSERT_EQ(program.HeldJobs().size(), 2u);
+
+    // Two degrees north, where no object of the sample airport stays.
+    std::vector<Answer> answers = setDown(kXvlkLatitude + 2.0, kXvlkLongitude, kXvlkAltitudeFeet);
+    ASSERT_TRUE(program.CreatedTitles().empty()) << "the bubble is rebuilt";
+    std::vector<std::pair<uint32_t, uint32_t>> statuses;
+    for (const Answer& a : answers) statuses.emplace_back(a.status.jetwayId, a.status.status);
+    std::sort(statuses.begin(), statuses.end());
+    std::vector<std::pair<uint32_t, uint32_t>> expected{{front, api_wire::kTriggerGone}, {own, api_wire::kTriggerAborted}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(statuses, expected);
+    EXPECT_TRUE(program.HeldJobs().empty());
+    SimObject* object = program::FindJetwayObject(own);
+    ASSERT_NE(object, nullptr) << "the client's registration outlives the rebuild";
+    const Jetway* jetway = CurrentJetway(*object);
+    ASSERT_NE(jetway, nullptr);
+    EXPECT_FALSE(jetway->IsMoving());
+    EXPECT_FALSE(jetway->IsDocked());
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), -1);
+    t.ExpectRuleAtRest("the rebuild far away");
+
+    // Back at B22, the pilot opens the main menu, which finds the airport again.
+    setDown(kAtB22Latitude, kB22Longitude, kA320AltitudeFeet);
+    ASSERT_FALSE(program.CreatedTitles().empty()) << "the bubble is rebuilt at B22";
+    ASSERT_TRUE(sim.PressKey("Ctrl+Shift+V"));
+    t.Serve(kStateCheckMs);
+    t.PilotSelectsB22();
+    answers = t.Trigger(own, "2L", true);
+    ASSERT_EQ(answers.size(), 2u) << "the trigger after the rebuild is answered";
+    EXPECT_EQ(answers[1].status.jetwayId, own);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), static_cast<int32_t>(own));
+}
+
+// A client asks (test only) whether an undocked jetway could dock at a door another jetway serves: B22's
+// front jetway at door 1L while the client's own jetway serves it, then the client's own jetway at door
+// 1L while the front jetway serves it. A question is never refused: the solver's answer comes, nothing
+// moves, and the door keeps its jetway.
+void ClientAsksAboutADoorAnotherJetwayServes(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    const DWORD front = t.Front();
+    const UserAircraft& user = *program::User();
+    // Placed or registered by the client.
+    const auto docked = [](DWORD id) {
+        SimObject* object = program::FindJetwayObject(id);
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        return jetway && jetway->IsDocked();
+    };
+    const auto ask = [&](DWORD id, bool ownJetway, DWORD server) {
+        const size_t answered = program.AnsweredJobs().size();
+        const std::vector<Answer> answers = t.Trigger(id, "1L", ownJetway, std::nullopt, api_wire::kTriggerTestOnly);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].status.jetwayId, id);
+        EXPECT_EQ(answers[0].status.status, api_wire::kTriggerSolvable);
+        EXPECT_FALSE(program.Log().Has("[API::TRIGGER] Door '1L' of the user aircraft is served by jetway"));
+        t.ExpectRuleAtRest("the question");
+        EXPECT_EQ(program.AnsweredJobs().size(), answered) << "nothing moves";
+        EXPECT_FALSE(docked(id));
+        EXPECT_TRUE(docked(server));
+        EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(server));
+    };
+
+    std::vector<Answer> answers = t.TriggerOwn(own, "1L");
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    {
+        SCOPED_TRACE("the front jetway asked while the client's jetway serves door 1L");
+        ask(front, false, own);
+    }
+
+    answers = t.TriggerOwn(own, "1L");
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerUndocked);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    ASSERT_TRUE(t.Docked(front));
+    {
+        SCOPED_TRACE("the client's jetway asked while the front jetway serves door 1L");
+        ask(own, true, front);
+    }
+}
+
 // "Auto-Dock Jetways" docks one jetway while the other waits; a client asks whether the waiting one could
 // dock at its door (test only): it is answered, and both jetways dock as the page asked.
 void ClientTestsADoorWhileTheJetwaysDock(UserExitsSequence& t)
@@ -950,6 +1064,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"ClientDocksToADoorWhoseUndockingWaits", false, ClientDocksToADoorWhoseUndockingWaits},
         Sequence{"ClientDocksToADoorAJetwayDocksAt", false, ClientDocksToADoorAJetwayDocksAt},
         Sequence{"ReloadAllStopsAClientsJobs", false, ReloadAllStopsAClientsJobs},
+        Sequence{"SetDownElsewhereStopsAClientsJobs", false, SetDownElsewhereStopsAClientsJobs},
+        Sequence{"ClientAsksAboutADoorAnotherJetwayServes", false, ClientAsksAboutADoorAnotherJetwayServes},
         Sequence{"ClientTestsADoorWhileTheJetwaysDock", false, ClientTestsADoorWhileTheJetwaysDock},
         Sequence{"StateCheckWhileThePagesUndockingWaits", true, StateCheckWhileThePagesUndockingWaits}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -33,6 +33,7 @@ protected:
 TEST_F(PathTest, ResolvesWindowsPathsAsWindowsDoes)
 {
     const std::string ini = "c/ProgramData/Quorvath/VELK/orvane.ini";
+    MakeFile("f", "a file where drive F:'s folder would be");
     struct Case {
         const char* path;
         std::string expected;  // relative to the root; empty: not found
@@ -55,6 +56,8 @@ TEST_F(PathTest, ResolvesWindowsPathsAsWindowsDoes)
         {"C:\\ProgramData\\Quorvath\\VELK\\orvane.ini\\x", "", ERROR_PATH_NOT_FOUND},
         {"E:\\anything", "", ERROR_PATH_NOT_FOUND},
         {"E:\\", "", ERROR_PATH_NOT_FOUND},
+        {"F:\\", "", ERROR_PATH_NOT_FOUND},  // the root holds a file "f": no drive F:
+        {"F:\\x.txt", "", ERROR_PATH_NOT_FOUND},
         {"", "", ERROR_PATH_NOT_FOUND},
         {"C:\\ProgramData\\a*b", "", ERROR_INVALID_NAME},
         {"C:\\Program:Data", "", ERROR_INVALID_NAME},
