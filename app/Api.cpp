@@ -538,8 +538,10 @@ void DropTakenRegistration(uint32_t id)
     if (!object) return;
     PeerLog(Level::WARN, "[API::INFORM] Jetway [%u] that a client registered is now the id of an object of the "
             "program's: the registration is dropped", static_cast<unsigned>(id));
-    // The id names the program's object from now on: nothing is sent under it for the client's jetway.
+    // The id names the program's object from now on: nothing is sent under it for the client's jetway, and
+    // a door of the user aircraft that it named is free (the program's new object serves none yet).
     if (Jetway* jetway = CurrentJetway(*object)) jetway->StopSound();
+    if (UserAircraft* user = program::User()) user->ReleaseJetway(static_cast<int32_t>(id));
     if (ReleaseOccupantDoor(*object, id)) DropFromAiJobs(id);
     FinishJob(*handler, object, id);
 }

@@ -202,7 +202,8 @@ bool EndJetwayJob(uint32_t id, SimObject* object, uint32_t clientStatus, JobEndP
 // (its client answered "aborted", a jetway still moving aborted at the module), the waiting jobs are
 // dropped, and the AI aircraft are forgotten with their jetways at rest and their stands free.
 void EndJobsStoppedByModule();
-// "VELK.JetwayAction.ImmediateStop": the module did not start the jetway's job (its reset was running).
+// "VELK.JetwayAction.ImmediateStop": the module did not start the jetway's job (its reset was running): the
+// job ends, and the jobs that wait are dropped, as the module would not start them either.
 void OnJobStartIgnored(DWORD data);
 // The AI detection toggle; true while jetway jobs run (the toggle waits for them).
 bool ToggleAiTrafficDetection();

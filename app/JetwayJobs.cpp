@@ -559,7 +559,8 @@ void OnJobStartIgnored(DWORD data)
                      static_cast<int>(data));
     const auto id = static_cast<uint32_t>(data);
     if (!EndJetwayJob(id, FindJetwayObject(id), api_wire::kTriggerAborted, JobEndPose::AtRest)) return;
-    StartNextWaitingJob();
+    // The module is resetting: it would not start the jobs that wait either.
+    DropWaitingJobs();
     ToggleAiTrafficDetection();
 }
 

@@ -214,6 +214,13 @@ public:
         for (DWORD data : taken) AnswerJob(data);
         Pump();
     }
+    // The jobs held are lost at the module, as the jobs of objects that are gone: they never end. The next
+    // ones are answered at once again.
+    void LoseHeldJobs()
+    {
+        heldJobs_.clear();
+        holdJobs_ = false;
+    }
     // The start data (jetway id × 10 + In area) of the jobs held, in order.
     const std::vector<DWORD>& HeldJobs() const { return heldJobs_; }
 

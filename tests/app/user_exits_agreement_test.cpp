@@ -154,6 +154,18 @@ protected:
         EXPECT_TRUE(client_->JetwayTrigger(request));
         return Serve(1000);
     }
+    // The client sends an event of the module's or the program's, as any client can.
+    void ClientSends(const char* event, DWORD data)
+    {
+        const DWORD id = nextClientEvent_++;
+        ASSERT_EQ(SimConnect_MapClientEventToSimEvent(clientHandle_, id, event), S_OK);
+        ASSERT_EQ(SimConnect_TransmitClientEvent(clientHandle_, SIMCONNECT_OBJECT_ID_USER, id, data,
+                                                 SIMCONNECT_GROUP_PRIORITY_HIGHEST,
+                                                 SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY),
+                  S_OK);
+        program_.Run(200);
+    }
+    api_client::ApiClient& Client() { return *client_; }
     void ClientSelects(bool select)
     {
         EXPECT_TRUE(client_->StandInform(
@@ -276,6 +288,7 @@ protected:
     HANDLE clientHandle_ = nullptr;
     std::unique_ptr<api_client::ApiClient> client_;
     DWORD createdId_ = 0;
+    DWORD nextClientEvent_ = 5000;
 };
 
 // ---- Sequences ----
@@ -293,7 +306,9 @@ public:
     using UserExits::AutoDock;
     using UserExits::AutoUndock;
     using UserExits::Beacon;
+    using UserExits::Client;
     using UserExits::ClientSelects;
+    using UserExits::ClientSends;
     using UserExits::ComeToRest;
     using UserExits::CreateClientJetway;
     using UserExits::Docked;
@@ -1042,6 +1057,145 @@ void StateCheckWhileThePagesUndockingWaits(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 2u);
 }
 
+// How the module, or a client in its name, ends the front job of B22's docking before its report.
+enum class ModuleEnd { AnotherClientsReset, StartIgnored, SpoofedReport };
+
+// B22's jetways dock at the state check after the beacon went off again; the first job is under way when
+// the module ends it before its report: another client resets the module, the module refuses to start it
+// (its reset runs), or another client sends the jetway's report with an area never written. The job ends
+// once and nothing waits on it: the next checks dock the stand, and the beacon undocks both jetways.
+void DockingEndedByTheModule(UserExitsSequence& t, ModuleEnd how)
+{
+    ProgramHarness& program = t.Program();
+    ASSERT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear())) << "docked at the first check";
+    t.Beacon(true);
+    t.ExpectRuleAtRest("beacon on");
+    program.HoldJetwayJobs(true);
+    t.Beacon(false);
+    ASSERT_EQ(program.HeldJobs().size(), 1u) << "the state check docks again";
+    const uint32_t first = program.HeldJobs()[0] / 10;
+    switch (how) {
+    case ModuleEnd::AnotherClientsReset: t.ClientSends("VELK.JetwayAction.ResetAll", 0); break;
+    case ModuleEnd::StartIgnored:
+        program.LoseHeldJobs();
+        t.ClientSends("VELK.JetwayAction.ImmediateStop", first);
+        break;
+    case ModuleEnd::SpoofedReport: t.ClientSends("VELK.JetwayAction.Done", first * 10 + 8); break;
+    }
+    EXPECT_FALSE(program::Parts().jetwayHandler->IsRegistered(first)) << "the job ended";
+    t.ExpectRuleAtRest("the job's end");
+    program.Run(2 * kStateCheckMs);
+    t.ExpectRuleAtRest("the next checks");
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+    t.Beacon(true);
+    t.ExpectRuleAtRest("beacon on to leave");
+    EXPECT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 0u);
+}
+
+// A client's own jetway, registered at a stand of its own, docks to a door the aircraft does not have, and
+// the module loses the job: it never ends while the jetway stays. The parked aircraft's state check waits
+// for no job of another stand: its stand docks. The client's removal of its jetway ends that job, answered
+// as gone.
+void AClientsJobElsewhereHoldsNoStateCheck(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.Beacon(true);
+    t.ExpectRuleAtRest("beacon on");
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    const UserAircraft& user = *program::User();
+    const LLAData at = user.GetDoorPosition("1L", 0.0);
+    const ExitData exit = user.GetExit("1L");
+    program.HoldJetwayJobs(true);
+    std::vector<Answer> answers =
+        t.Trigger(own, "9R", true,
+                  std::array<double, 8>{at.GetLatitude(), at.GetLongitude(), at.GetAltitude(), exit.GetDoorHeight(),
+                                        exit.GetVerticalOffset(), exit.GetDoorAngle(), 0.0, 0.0});
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    program.LoseHeldJobs();
+
+    t.Beacon(false);
+    program.Run(kStateCheckMs);
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear())) << "the stand docks beside the other stand's job";
+    EXPECT_EQ(t.ServedExits(), 2u);
+
+    EXPECT_TRUE(t.Client().JetwayInform([&] {
+        api_wire::JetwayInformRequest remove;
+        remove.mode = api_wire::kInformRemove;
+        remove.jetwayId = own;
+        return remove;
+    }()));
+    answers = t.Serve(1000);
+    std::vector<std::pair<Answer::Kind, uint32_t>> got;
+    for (const Answer& a : answers) got.emplace_back(a.kind, a.status.status);
+    EXPECT_EQ(got, (std::vector<std::pair<Answer::Kind, uint32_t>>{{Answer::Kind::TriggerStatus, api_wire::kTriggerGone},
+                                                                    {Answer::Kind::InformStatus, api_wire::kInformRemoved}}));
+    t.ExpectRuleAtRest("the client's removal");
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
+// A client registers the ids the simulator gives out next and docks the first of them, a jetway with no
+// object yet, at door 1L; the module loses the job. B22 is selected again and its objects take those ids:
+// the registration ends, and its job with it, answered as gone, door 1L free for the stand's jetways.
+void ARegistrationTakenByTheProgramEndsItsJob(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.ClientSelects(true);
+    const DWORD own = t.CreateClientJetway();
+    for (uint32_t id = own + 1; id <= own + 20; ++id) ASSERT_EQ(t.Inform(t.Registration(id), 50), api_wire::kInformRegistered);
+    program.HoldJetwayJobs(true);
+    std::vector<Answer> answers = t.Trigger(own + 1, "1L", true);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    program.LoseHeldJobs();
+
+    // B22 deselected and selected again, served a frame at a time: each answer is read before the next one
+    // is written to the answer area.
+    answers.clear();
+    for (const uint32_t mode : {api_wire::kStandDeselect, api_wire::kStandSelect}) {
+        EXPECT_TRUE(t.Client().StandInform({mode, {"XVLK", "GATE_B", 22}}));
+        for (int frame = 0; frame < 40; ++frame)
+            for (const Answer& a : t.Serve(50)) answers.push_back(a);
+    }
+    ASSERT_EQ(program::Parts().jetwayHandler->FindJetway(own + 1), nullptr) << "the id is the program's now";
+    const auto ended = std::count_if(answers.begin(), answers.end(), [&](const Answer& a) {
+        return a.kind == Answer::Kind::TriggerStatus && a.status.jetwayId == own + 1 &&
+               a.status.status == api_wire::kTriggerGone;
+    });
+    EXPECT_EQ(ended, 1);
+    t.ExpectRuleAtRest("the reselection");
+    EXPECT_EQ(t.ServedExits(), 0u);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
+// A client triggers one of B22's jetways after "Reload All!" and before the module has answered the reset
+// that rebuilds every object: nothing starts, and the client hears at once that the jetway is gone.
+void ATriggerWhileTheObjectsAreRebuilt(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD front = t.Front();
+    const int resets = program.ModuleResets();
+    program.HoldModuleResets(true);
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    t.Serve(3000);
+    ASSERT_GT(program.ModuleResets(), resets) << "the rebuild's reset was sent";
+    std::vector<Answer> answers = t.Trigger(front, "1L");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.jetwayId, front);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerGone);
+    EXPECT_TRUE(program.HeldJobs().empty());
+    EXPECT_EQ(program::Parts().jetwayHandler->GetJobCount(), 0u);
+    program.HoldModuleResets(false);
+    EXPECT_TRUE(t.Serve(5000).empty());
+    t.ExpectRuleAtRest("the rebuild");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -1067,7 +1221,16 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"SetDownElsewhereStopsAClientsJobs", false, SetDownElsewhereStopsAClientsJobs},
         Sequence{"ClientAsksAboutADoorAnotherJetwayServes", false, ClientAsksAboutADoorAnotherJetwayServes},
         Sequence{"ClientTestsADoorWhileTheJetwaysDock", false, ClientTestsADoorWhileTheJetwaysDock},
-        Sequence{"StateCheckWhileThePagesUndockingWaits", true, StateCheckWhileThePagesUndockingWaits}),
+        Sequence{"StateCheckWhileThePagesUndockingWaits", true, StateCheckWhileThePagesUndockingWaits},
+        Sequence{"AnotherClientResetsTheModuleWhileTheStandDocks", true,
+                 [](UserExitsSequence& t) { DockingEndedByTheModule(t, ModuleEnd::AnotherClientsReset); }},
+        Sequence{"TheModuleIgnoresTheStartOfTheStandsDocking", true,
+                 [](UserExitsSequence& t) { DockingEndedByTheModule(t, ModuleEnd::StartIgnored); }},
+        Sequence{"AnotherClientSendsTheReportOfTheStandsDocking", true,
+                 [](UserExitsSequence& t) { DockingEndedByTheModule(t, ModuleEnd::SpoofedReport); }},
+        Sequence{"AClientsJobElsewhereHoldsNoStateCheck", true, AClientsJobElsewhereHoldsNoStateCheck},
+        Sequence{"ARegistrationTakenByTheProgramEndsItsJob", false, ARegistrationTakenByTheProgramEndsItsJob},
+        Sequence{"ATriggerWhileTheObjectsAreRebuilt", false, ATriggerWhileTheObjectsAreRebuilt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
