@@ -1,8 +1,8 @@
-// The user aircraft's doors and the jetways of its stand agree: at rest, each of the stand's jetways that is
-// docked serves its door in the aircraft's exits, and every served exit is a docked jetway. Checked after
-// every step of sequences that clients and the pilot play at B22 (clients withdrawing jetways, registering
-// ids the simulator has not given out yet, the beacon switched during a docking, the stand operations
-// page's items chosen twice), and over a seeded mix of such actions.
+// The user aircraft's doors and the jetways of its stand agree: at rest, each of the stand's jetways (and of
+// the jetways clients registered) that is docked serves its door in the aircraft's exits, and every served
+// exit is a docked jetway. Checked after every step of sequences that clients and the pilot play at B22
+// (clients withdrawing jetways, registering ids the simulator has not given out yet, the beacon switched
+// during a docking, the stand operations page's items chosen twice), and over a seeded mix of such actions.
 #include "tests/app/ApiClientSupport.h"
 #include "tests/app/ProgramHarness.h"
 
@@ -208,9 +208,10 @@ protected:
     }
     DWORD Front() { return PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude); }
     DWORD Rear() { return PlacedJetwayAt(kB22RearLatitude, kB22RearLongitude); }
+    // A placed jetway, or one a client registered.
     const Jetway* JetwayOf(uint32_t id)
     {
-        SimObject* object = program::FindActiveObject(id);
+        SimObject* object = program::FindJetwayObject(id);
         return object ? CurrentJetway(*object) : nullptr;
     }
     bool Docked(uint32_t id)
@@ -243,17 +244,20 @@ protected:
         if (!handler.IsEmpty() || handler.GetPendingDoorCount() != 0 || !program_.HeldJobs().empty())
             broken += " not at rest (jobs " + std::to_string(handler.GetJobCount()) + ", waiting " +
                       std::to_string(handler.GetPendingDoorCount()) + ");";
+        // The selected stand's placed jetways and the jetways clients registered.
+        std::vector<SimObject*> jetways;
         const StandData stand = program::StandMenu().GetSelectedStand();
-        if (program::StandMenu().IsStandSelected()) {
-            for (SimObject* object : handler.GetStandJetways(stand.GetAirportIcao(), stand.GetGateName(),
-                                                             static_cast<uint32_t>(stand.GetParkingNumber()), true)) {
-                const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
-                if (!jetway) continue;
-                const int32_t id = static_cast<int32_t>(object->GetObjectId());
-                if (jetway->IsMoving()) broken += " jetway " + std::to_string(id) + " moving;";
-                if (jetway->IsDocked() && user.GetExitNameOfJetway(id).empty())
-                    broken += " jetway " + std::to_string(id) + " docked at no door;";
-            }
+        if (program::StandMenu().IsStandSelected())
+            jetways = handler.GetStandJetways(stand.GetAirportIcao(), stand.GetGateName(),
+                                              static_cast<uint32_t>(stand.GetParkingNumber()), true);
+        for (uint32_t id : handler.ListExternalJetwayIds()) jetways.push_back(handler.FindJetway(id));
+        for (SimObject* object : jetways) {
+            const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+            if (!jetway) continue;
+            const int32_t id = static_cast<int32_t>(object->GetObjectId());
+            if (jetway->IsMoving()) broken += " jetway " + std::to_string(id) + " moving;";
+            if (jetway->IsDocked() && user.GetExitNameOfJetway(id).empty())
+                broken += " jetway " + std::to_string(id) + " docked at no door;";
         }
         for (const auto& [door, exit] : user.GetExits()) {
             if (exit.GetJetwayId() == -1) continue;
