@@ -297,11 +297,10 @@ SimObject* JetwayOfPage(const JetwayTextMenu& page)
 
 // A page's line can be chosen after the jetways changed under it (a client's trigger, the aircraft's state,
 // "Auto-Dock"): a jetway in motion gets no second job, and an undocking named with a door that another
-// docked jetway serves leaves that door to it.
+// docked jetway serves leaves that door to it. A line refused drops no waiting job.
 bool OperateForUser(SimObject& jetway, const std::string& door)
 {
     if (const Jetway* now = program::CurrentJetway(jetway); now && now->IsMoving()) return false;
-    FSProcess::DropWaitingJobs();
     return FSProcess::OperateJetwayForUser(jetway, door, false);
 }
 

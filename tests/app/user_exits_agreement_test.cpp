@@ -700,9 +700,9 @@ void JetwayPageLineChosenAfterAClientDocked(UserExitsSequence& t)
 }
 
 // The pilot opens a jetway's page at rest and chooses a line once "Auto-Dock" has started: B22's rear
-// jetway moving, the front one waiting. The rear jetway's line starts no second job of the jetway in motion
-// and drops nothing; the front jetway's "Dock to Door 2L" drops its waiting docking and frees door 1L (the
-// front jetway does not reach door 2L).
+// jetway moving, the front one waiting. The rear jetway's line starts no second job of the jetway in motion;
+// the front jetway's "Dock to Door 2L" finds no solution (the front jetway does not reach door 2L). Neither
+// drops anything: the front jetway's waiting docking keeps door 1L, and both jetways dock.
 void JetwayPageLinesChosenWhileTheStandsJetwaysDock(UserExitsSequence& t)
 {
     ProgramHarness& program = t.Program();
@@ -721,11 +721,12 @@ void JetwayPageLinesChosenWhileTheStandsJetwaysDock(UserExitsSequence& t)
         const size_t answered = program.AnsweredJobs().size();
         ASSERT_TRUE(t.ChooseLine("Dock to Door 2L"));
         EXPECT_EQ(program.HeldJobs().size(), 1u);
-        EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), page == rear ? static_cast<int32_t>(front) : -1);
+        EXPECT_EQ(program::Parts().jetwayHandler->GetPendingDoorCount(), 2u) << "nothing dropped";
+        EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(front));
         t.ExpectRuleAtRest("the page's line");
-        EXPECT_EQ(program.AnsweredJobs().size(), answered + (page == rear ? 2u : 1u));
+        EXPECT_EQ(program.AnsweredJobs().size(), answered + 2u);
         EXPECT_TRUE(t.Docked(rear));
-        EXPECT_EQ(t.Docked(front), page == rear);
+        EXPECT_TRUE(t.Docked(front));
         ASSERT_TRUE(t.AutoUndock());
         t.ExpectRuleAtRest("Auto-Undock");
     }
@@ -932,6 +933,93 @@ void StateCheckWhileThePagesUndockingWaits(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 2u);
 }
 
+// Door data in the other hemisphere, where no jetway reaches.
+constexpr std::array<double, 8> kFarDoor{-48.1, -11.5, kA320AltitudeFeet, 2.0, 0.0, 0.0, 0.0, 0.0};
+
+// B22's jetways dock with their jobs held: the rear one moving, the front one waiting. A client's operate
+// triggers whose solve fails, of its own undocked jetway and of the waiting front jetway (both with door
+// data no jetway reaches), are answered "no solution" and drop nothing: once the jobs go, both of B22's
+// jetways dock and serve their doors.
+void RefusedTriggersWhileTheStandsJetwaysDock(UserExitsSequence& t, DWORD own)
+{
+    ProgramHarness& program = t.Program();
+    const JetwayHandler& handler = *program::Parts().jetwayHandler;
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    ASSERT_EQ(program.HeldJobs()[0] / 10, t.Rear()) << "rear first";
+    ASSERT_EQ(handler.GetPendingDoorCount(), 2u);
+    for (const auto& [id, isOwn] : {std::pair{own, true}, std::pair{t.Front(), false}}) {
+        SCOPED_TRACE(isOwn ? "the client's own jetway" : "the waiting front jetway");
+        const std::vector<Answer> answers = t.Trigger(id, "1L", isOwn, kFarDoor);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].status.jetwayId, id);
+        EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+        EXPECT_EQ(handler.GetPendingDoorCount(), 2u) << "nothing dropped";
+        EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(t.Front()));
+    }
+    t.ExpectRuleAtRest("the refused triggers");
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_FALSE(t.Docked(own));
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(t.Front()));
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), static_cast<int32_t>(t.Rear()));
+}
+
+// The jetways dock by "Auto-Dock Jetways".
+void RefusedTriggersDuringAutoDock(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    t.Program().HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    t.Program().Run(200);
+    RefusedTriggersWhileTheStandsJetwaysDock(t, own);
+}
+
+// The jetways dock by the check of the aircraft's state: docked at the first check, undocked by the beacon,
+// and docked again by the check once it is off.
+void RefusedTriggersDuringTheStateChecksDocking(UserExitsSequence& t)
+{
+    ASSERT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear())) << "docked at the first check";
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    t.Beacon(true);
+    t.ExpectRuleAtRest("beacon on");
+    ASSERT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+    t.Program().HoldJetwayJobs(true);
+    t.Beacon(false);
+    RefusedTriggersWhileTheStandsJetwaysDock(t, own);
+}
+
+// The pilot opens the front jetway's page at rest; "Auto-Dock" starts (the rear jetway moving, the front one
+// waiting for door 1L) and the aircraft is turned about, so that the front jetway no longer reaches door 1L.
+// The page's "Dock to Door 1L" finds no solution and drops nothing: turned back, the aircraft gets both
+// jetways.
+void JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    OpenFrontJetwayPage(t);
+    if (::testing::Test::HasFatalFailure()) return;
+    const DWORD front = t.Front();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    ASSERT_EQ(program::Parts().jetwayHandler->GetPendingDoorCount(), 2u);
+    program.PlaceUser(kAtB22Latitude, kB22Longitude, kA320AltitudeFeet, 180.0);
+    program.Run(200);
+    const size_t answered = program.AnsweredJobs().size();
+    ASSERT_TRUE(t.ChooseLine("Dock to Door 1L"));
+    EXPECT_EQ(program.HeldJobs().size(), 1u);
+    EXPECT_EQ(program::Parts().jetwayHandler->GetPendingDoorCount(), 2u) << "nothing dropped";
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(front));
+    program.PlaceUser(kAtB22Latitude, kB22Longitude, kA320AltitudeFeet, 0.0);
+    program.Run(200);
+    t.ExpectRuleAtRest("the page's line");
+    EXPECT_EQ(program.AnsweredJobs().size(), answered + 2u);
+    EXPECT_TRUE(t.Docked(front) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -955,7 +1043,11 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"ClientDocksToADoorAJetwayDocksAt", false, ClientDocksToADoorAJetwayDocksAt},
         Sequence{"ReloadAllStopsAClientsJobs", false, ReloadAllStopsAClientsJobs},
         Sequence{"ClientTestsADoorWhileTheJetwaysDock", false, ClientTestsADoorWhileTheJetwaysDock},
-        Sequence{"StateCheckWhileThePagesUndockingWaits", true, StateCheckWhileThePagesUndockingWaits}),
+        Sequence{"StateCheckWhileThePagesUndockingWaits", true, StateCheckWhileThePagesUndockingWaits},
+        Sequence{"RefusedTriggersDuringAutoDock", false, RefusedTriggersDuringAutoDock},
+        Sequence{"RefusedTriggersDuringTheStateChecksDocking", true, RefusedTriggersDuringTheStateChecksDocking},
+        Sequence{"JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock", false,
+                 JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
