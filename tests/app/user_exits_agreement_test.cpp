@@ -701,8 +701,8 @@ void JetwayPageLineChosenAfterAClientDocked(UserExitsSequence& t)
 
 // The pilot opens a jetway's page at rest and chooses a line once "Auto-Dock" has started: B22's rear
 // jetway moving, the front one waiting. The rear jetway's line starts no second job of the jetway in motion;
-// the front jetway's "Dock to Door 2L" finds no solution (the front jetway does not reach door 2L). Neither
-// drops anything: the front jetway's waiting docking keeps door 1L, and both jetways dock.
+// the front jetway's "Dock to Door 2L" is refused, as the rear jetway moves to that door (one line says so).
+// Neither drops anything: the front jetway's waiting docking keeps door 1L, and both jetways dock.
 void JetwayPageLinesChosenWhileTheStandsJetwaysDock(UserExitsSequence& t)
 {
     ProgramHarness& program = t.Program();
@@ -719,10 +719,15 @@ void JetwayPageLinesChosenWhileTheStandsJetwaysDock(UserExitsSequence& t)
         program.Run(200);
         ASSERT_EQ(program.HeldJobs(), std::vector<DWORD>{rear * 10 + program.HeldJobs()[0] % 10}) << "rear first";
         const size_t answered = program.AnsweredJobs().size();
+        program.Log().Clear();
         ASSERT_TRUE(t.ChooseLine("Dock to Door 2L"));
         EXPECT_EQ(program.HeldJobs().size(), 1u);
         EXPECT_EQ(program::Parts().jetwayHandler->GetPendingDoorCount(), 2u) << "nothing dropped";
         EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(front));
+        EXPECT_EQ(program.Log().Count("WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Door '2L' of the user aircraft is "
+                                      "served by jetway [" + std::to_string(rear) + "]: jetway [" +
+                                      std::to_string(front) + "] not docked"),
+                  page == front ? 1 : 0);
         t.ExpectRuleAtRest("the page's line");
         EXPECT_EQ(program.AnsweredJobs().size(), answered + 2u);
         EXPECT_TRUE(t.Docked(rear));
@@ -1020,6 +1025,39 @@ void JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock(UserExitsSequence& t
     EXPECT_EQ(t.ServedExits(), 2u);
 }
 
+// The pilot opens the front jetway's page at rest; a client then docks its own jetway at door 1L. The page's
+// "Dock to Door 1L", chosen then, is refused (one line says which jetway serves the door): door 1L keeps
+// the client's jetway and the front jetway stays undocked.
+void JetwayPageDockingToADoorAClientsJetwayServes(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    OpenFrontJetwayPage(t);
+    if (::testing::Test::HasFatalFailure()) return;
+    const DWORD front = t.Front();
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    const std::vector<Answer> answers = t.TriggerOwn(own, "1L");
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    t.ExpectRuleAtRest("the client's docking");
+    const size_t answered = program.AnsweredJobs().size();
+    program.Log().Clear();
+
+    ASSERT_TRUE(t.ChooseLine("Dock to Door 1L"));
+    t.ExpectRuleAtRest("the page's line");
+    EXPECT_EQ(program.AnsweredJobs().size(), answered);
+    EXPECT_EQ(program.Log().Count("[JETWAY CONTROL SYSTEM] Door '1L'"), 1)
+        << ::testing::PrintToString(program.Log().Lines());
+    EXPECT_EQ(program.Log().Count("WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Door '1L' of the user aircraft is served "
+                                  "by jetway [" + std::to_string(own) + "]: jetway [" + std::to_string(front) +
+                                  "] not docked"),
+              1);
+    EXPECT_FALSE(t.Docked(front));
+    EXPECT_TRUE(t.Docked(own));
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(own));
+    EXPECT_EQ(t.ServedExits(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -1047,7 +1085,9 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"RefusedTriggersDuringAutoDock", false, RefusedTriggersDuringAutoDock},
         Sequence{"RefusedTriggersDuringTheStateChecksDocking", true, RefusedTriggersDuringTheStateChecksDocking},
         Sequence{"JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock", false,
-                 JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock}),
+                 JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock},
+        Sequence{"JetwayPageDockingToADoorAClientsJetwayServes", false,
+                 JetwayPageDockingToADoorAClientsJetwayServes}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
