@@ -145,10 +145,10 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
             return;
         }
         if (jetway->IsMoving() || !control || DoorTaken(*jetway, request)) return;
-        // A question starts no job: the jobs that wait for the one under way stay as they are.
-        if (!testOnly) FSProcess::DropWaitingJobs();
+        // Only a job that starts drops the jobs that wait for the one under way: a question or a refused
+        // docking leaves them as they are.
         control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiRegistry,
-                                      request.overrideDoor, doorData, testOnly);
+                                      request.overrideDoor, doorData, testOnly, nullptr, FSProcess::DropWaitingJobs);
         return;
     }
 
@@ -175,10 +175,9 @@ void TriggerForUser(const api_wire::JetwayTriggerRequest& request)
     const Jetway* jetway = CurrentJetway(*object);
     if (handler.IsActive(request.jetwayId) || (jetway && jetway->IsMoving()) || !control) return;
     if (jetway && DoorTaken(*jetway, request)) return;
-    if (!testOnly) FSProcess::DropWaitingJobs();
     // The door the client names need not be the one the jetway serves: an undocking frees the jetway's own.
     control->OperateJetwayForUser(*object, request.door, jetway_control::kSourceApiActive, request.overrideDoor,
-                                  doorData, testOnly);
+                                  doorData, testOnly, nullptr, FSProcess::DropWaitingJobs);
 }
 
 // ---- JetwayInform ----

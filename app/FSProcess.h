@@ -169,7 +169,8 @@ void ForgetActiveVdgs(const SimObject* object);
 bool TriggerJetway(int32_t origin);
 // Docks or undocks the jetway at the user aircraft's door as the user asked; queueOnly only queues a
 // solvable jetway. False when no docking solution exists (or no jetway control). failureMask (may be null)
-// gets the solver's IKFailure bits, 0 when the solver was not asked.
+// gets the solver's IKFailure bits, 0 when the solver was not asked. A job that starts drops the waiting
+// jobs first (DropWaitingJobs); one refused, or only queued, drops nothing.
 bool OperateJetwayForUser(SimObject& jetway, const std::string& door, bool queueOnly, uint32_t* failureMask = nullptr);
 void On4SecEvent();
 void OnUserAircraftStateChange();

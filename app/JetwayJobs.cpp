@@ -294,7 +294,7 @@ bool OperateJetwayForUser(SimObject& jetway, const std::string& door, bool queue
     if (failureMask) *failureMask = 0;
     JetwayControl* control = Parts().jetwayControl.get();
     return control && control->OperateJetwayForUser(jetway, door, jetway_control::kSourceMenu, false, nullptr,
-                                                    queueOnly, failureMask);
+                                                    queueOnly, failureMask, DropWaitingJobs);
 }
 
 void On4SecEvent()

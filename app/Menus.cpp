@@ -296,12 +296,22 @@ SimObject* JetwayOfPage(const JetwayTextMenu& page)
 }
 
 // A page's line can be chosen after the jetways changed under it (a client's trigger, the aircraft's state,
-// "Auto-Dock"): a jetway in motion gets no second job, and an undocking named with a door that another
-// docked jetway serves leaves that door to it.
+// "Auto-Dock"): a jetway in motion gets no second job, a docking to a door that another jetway serves (docked
+// there, moving to it, or docked there while its undocking waits) is refused, and an undocking named with a
+// door that another docked jetway serves leaves that door to it. A line refused drops no waiting job.
 bool OperateForUser(SimObject& jetway, const std::string& door)
 {
-    if (const Jetway* now = program::CurrentJetway(jetway); now && now->IsMoving()) return false;
-    FSProcess::DropWaitingJobs();
+    const Jetway* now = program::CurrentJetway(jetway);
+    if (now && now->IsMoving()) return false;
+    if (now && !now->IsDocked()) {
+        const uint32_t id = jetway.GetObjectId();
+        if (const uint32_t other = FSProcess::DoorServedByAnother(door, id); other != 0) {
+            LoopLog().warn("[JETWAY CONTROL SYSTEM] Door '%s' of the user aircraft is served by jetway [%u]: "
+                           "jetway [%u] not docked",
+                           door.c_str(), static_cast<unsigned>(other), static_cast<unsigned>(id));
+            return false;
+        }
+    }
     return FSProcess::OperateJetwayForUser(jetway, door, false);
 }
 

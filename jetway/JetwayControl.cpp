@@ -143,7 +143,7 @@ std::string JobStartLine(const SimObject& jetway, bool undocking, const std::str
 
 bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& doorName, int32_t source,
                                          bool useGivenDoor, const double* doorOverride, bool checkOnly,
-                                         uint32_t* failureMask)
+                                         uint32_t* failureMask, const std::function<void()>& dropWaitingJobs)
 {
     if (failureMask) *failureMask = 0;
     Jetway* jetway = CurrentJetway(object);
@@ -229,6 +229,9 @@ bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& d
         if (IsApi(source)) SendApiStatus(objectId, kStatusNoSolution, 0);
         return false;
     }
+    // The job is decided: the jobs that waited give way to it, their doors given back before this one's
+    // door is set.
+    if (dropWaitingJobs) dropWaitingJobs();
     // A docked jetway undocks whether or not the door is still in reach, and frees the door it serves: the
     // door named may be another jetway's (a page opened before the jetways moved names the door it offered).
     if (docked) {

@@ -10,6 +10,7 @@
 #include "platform/wintypes.h"
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace log4cpp {
@@ -105,8 +106,12 @@ public:
     // True when a docking solution exists. failureMask (may be null) gets the solver's IKFailure bits, 0
     // when the solver was not asked. The jetway's record takes the door's values and the solver's targets
     // only from a solution: a docked jetway without one undocks with the record it docked with.
+    // dropWaitingJobs (may be empty) empties the queue of waiting jobs; it is called only once the job is
+    // decided (a docking solved, an undocking), just before the job is queued, so that a request refused
+    // leaves the waiting jobs as they were. checkOnly never calls it.
     bool OperateJetwayForUser(SimObject& object, const std::string& doorName, int32_t source, bool useGivenDoor,
-                              const double* doorOverride, bool checkOnly, uint32_t* failureMask = nullptr);
+                              const double* doorOverride, bool checkOnly, uint32_t* failureMask = nullptr,
+                              const std::function<void()>& dropWaitingJobs = {});
     // The eight values of a given door.
     static constexpr size_t kDoorOverrideCount = 8;
 

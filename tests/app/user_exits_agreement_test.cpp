@@ -1,8 +1,8 @@
-// The user aircraft's doors and the jetways of its stand agree: at rest, each of the stand's jetways that is
-// docked serves its door in the aircraft's exits, and every served exit is a docked jetway. Checked after
-// every step of sequences that clients and the pilot play at B22 (clients withdrawing jetways, registering
-// ids the simulator has not given out yet, the beacon switched during a docking, the stand operations
-// page's items chosen twice), and over a seeded mix of such actions.
+// The user aircraft's doors and the jetways of its stand agree: at rest, each of the stand's jetways (and of
+// the jetways clients registered) that is docked serves its door in the aircraft's exits, and every served
+// exit is a docked jetway. Checked after every step of sequences that clients and the pilot play at B22
+// (clients withdrawing jetways, registering ids the simulator has not given out yet, the beacon switched
+// during a docking, the stand operations page's items chosen twice), and over a seeded mix of such actions.
 #include "tests/app/ApiClientSupport.h"
 #include "tests/app/ProgramHarness.h"
 
@@ -220,9 +220,10 @@ protected:
     }
     DWORD Front() { return PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude); }
     DWORD Rear() { return PlacedJetwayAt(kB22RearLatitude, kB22RearLongitude); }
+    // A placed jetway, or one a client registered.
     const Jetway* JetwayOf(uint32_t id)
     {
-        SimObject* object = program::FindActiveObject(id);
+        SimObject* object = program::FindJetwayObject(id);
         return object ? CurrentJetway(*object) : nullptr;
     }
     bool Docked(uint32_t id)
@@ -255,17 +256,20 @@ protected:
         if (!handler.IsEmpty() || handler.GetPendingDoorCount() != 0 || !program_.HeldJobs().empty())
             broken += " not at rest (jobs " + std::to_string(handler.GetJobCount()) + ", waiting " +
                       std::to_string(handler.GetPendingDoorCount()) + ");";
+        // The selected stand's placed jetways and the jetways clients registered.
+        std::vector<SimObject*> jetways;
         const StandData stand = program::StandMenu().GetSelectedStand();
-        if (program::StandMenu().IsStandSelected()) {
-            for (SimObject* object : handler.GetStandJetways(stand.GetAirportIcao(), stand.GetGateName(),
-                                                             static_cast<uint32_t>(stand.GetParkingNumber()), true)) {
-                const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
-                if (!jetway) continue;
-                const int32_t id = static_cast<int32_t>(object->GetObjectId());
-                if (jetway->IsMoving()) broken += " jetway " + std::to_string(id) + " moving;";
-                if (jetway->IsDocked() && user.GetExitNameOfJetway(id).empty())
-                    broken += " jetway " + std::to_string(id) + " docked at no door;";
-            }
+        if (program::StandMenu().IsStandSelected())
+            jetways = handler.GetStandJetways(stand.GetAirportIcao(), stand.GetGateName(),
+                                              static_cast<uint32_t>(stand.GetParkingNumber()), true);
+        for (uint32_t id : handler.ListExternalJetwayIds()) jetways.push_back(handler.FindJetway(id));
+        for (SimObject* object : jetways) {
+            const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+            if (!jetway) continue;
+            const int32_t id = static_cast<int32_t>(object->GetObjectId());
+            if (jetway->IsMoving()) broken += " jetway " + std::to_string(id) + " moving;";
+            if (jetway->IsDocked() && user.GetExitNameOfJetway(id).empty())
+                broken += " jetway " + std::to_string(id) + " docked at no door;";
         }
         for (const auto& [door, exit] : user.GetExits()) {
             if (exit.GetJetwayId() == -1) continue;
@@ -711,9 +715,9 @@ void JetwayPageLineChosenAfterAClientDocked(UserExitsSequence& t)
 }
 
 // The pilot opens a jetway's page at rest and chooses a line once "Auto-Dock" has started: B22's rear
-// jetway moving, the front one waiting. The rear jetway's line starts no second job of the jetway in motion
-// and drops nothing; the front jetway's "Dock to Door 2L" drops its waiting docking and frees door 1L (the
-// front jetway does not reach door 2L).
+// jetway moving, the front one waiting. The rear jetway's line starts no second job of the jetway in motion;
+// the front jetway's "Dock to Door 2L" is refused, as the rear jetway moves to that door (one line says so).
+// Neither drops anything: the front jetway's waiting docking keeps door 1L, and both jetways dock.
 void JetwayPageLinesChosenWhileTheStandsJetwaysDock(UserExitsSequence& t)
 {
     ProgramHarness& program = t.Program();
@@ -730,13 +734,19 @@ void JetwayPageLinesChosenWhileTheStandsJetwaysDock(UserExitsSequence& t)
         program.Run(200);
         ASSERT_EQ(program.HeldJobs(), std::vector<DWORD>{rear * 10 + program.HeldJobs()[0] % 10}) << "rear first";
         const size_t answered = program.AnsweredJobs().size();
+        program.Log().Clear();
         ASSERT_TRUE(t.ChooseLine("Dock to Door 2L"));
         EXPECT_EQ(program.HeldJobs().size(), 1u);
-        EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), page == rear ? static_cast<int32_t>(front) : -1);
+        EXPECT_EQ(program::Parts().jetwayHandler->GetPendingDoorCount(), 2u) << "nothing dropped";
+        EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(front));
+        EXPECT_EQ(program.Log().Count("WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Door '2L' of the user aircraft is "
+                                      "served by jetway [" + std::to_string(rear) + "]: jetway [" +
+                                      std::to_string(front) + "] not docked"),
+                  page == front ? 1 : 0);
         t.ExpectRuleAtRest("the page's line");
-        EXPECT_EQ(program.AnsweredJobs().size(), answered + (page == rear ? 2u : 1u));
+        EXPECT_EQ(program.AnsweredJobs().size(), answered + 2u);
         EXPECT_TRUE(t.Docked(rear));
-        EXPECT_EQ(t.Docked(front), page == rear);
+        EXPECT_TRUE(t.Docked(front));
         ASSERT_TRUE(t.AutoUndock());
         t.ExpectRuleAtRest("Auto-Undock");
     }
@@ -1196,6 +1206,126 @@ void ATriggerWhileTheObjectsAreRebuilt(UserExitsSequence& t)
     t.ExpectRuleAtRest("the rebuild");
 }
 
+// Door data in the other hemisphere, where no jetway reaches.
+constexpr std::array<double, 8> kFarDoor{-48.1, -11.5, kA320AltitudeFeet, 2.0, 0.0, 0.0, 0.0, 0.0};
+
+// B22's jetways dock with their jobs held: the rear one moving, the front one waiting. A client's operate
+// triggers whose solve fails, of its own undocked jetway and of the waiting front jetway (both with door
+// data no jetway reaches), are answered "no solution" and drop nothing: once the jobs go, both of B22's
+// jetways dock and serve their doors.
+void RefusedTriggersWhileTheStandsJetwaysDock(UserExitsSequence& t, DWORD own)
+{
+    ProgramHarness& program = t.Program();
+    const JetwayHandler& handler = *program::Parts().jetwayHandler;
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    ASSERT_EQ(program.HeldJobs()[0] / 10, t.Rear()) << "rear first";
+    ASSERT_EQ(handler.GetPendingDoorCount(), 2u);
+    for (const auto& [id, isOwn] : {std::pair{own, true}, std::pair{t.Front(), false}}) {
+        SCOPED_TRACE(isOwn ? "the client's own jetway" : "the waiting front jetway");
+        const std::vector<Answer> answers = t.Trigger(id, "1L", isOwn, kFarDoor);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].status.jetwayId, id);
+        EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+        EXPECT_EQ(handler.GetPendingDoorCount(), 2u) << "nothing dropped";
+        EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(t.Front()));
+    }
+    t.ExpectRuleAtRest("the refused triggers");
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_FALSE(t.Docked(own));
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(t.Front()));
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), static_cast<int32_t>(t.Rear()));
+}
+
+// The jetways dock by "Auto-Dock Jetways".
+void RefusedTriggersDuringAutoDock(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    t.Program().HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    t.Program().Run(200);
+    RefusedTriggersWhileTheStandsJetwaysDock(t, own);
+}
+
+// The jetways dock by the check of the aircraft's state: docked at the first check, undocked by the beacon,
+// and docked again by the check once it is off.
+void RefusedTriggersDuringTheStateChecksDocking(UserExitsSequence& t)
+{
+    ASSERT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear())) << "docked at the first check";
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    t.Beacon(true);
+    t.ExpectRuleAtRest("beacon on");
+    ASSERT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+    t.Program().HoldJetwayJobs(true);
+    t.Beacon(false);
+    RefusedTriggersWhileTheStandsJetwaysDock(t, own);
+}
+
+// The pilot opens the front jetway's page at rest; "Auto-Dock" starts (the rear jetway moving, the front one
+// waiting for door 1L) and the aircraft is turned about, so that the front jetway no longer reaches door 1L.
+// The page's "Dock to Door 1L" finds no solution and drops nothing: turned back, the aircraft gets both
+// jetways.
+void JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    OpenFrontJetwayPage(t);
+    if (::testing::Test::HasFatalFailure()) return;
+    const DWORD front = t.Front();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    ASSERT_EQ(program::Parts().jetwayHandler->GetPendingDoorCount(), 2u);
+    program.PlaceUser(kAtB22Latitude, kB22Longitude, kA320AltitudeFeet, 180.0);
+    program.Run(200);
+    const size_t answered = program.AnsweredJobs().size();
+    ASSERT_TRUE(t.ChooseLine("Dock to Door 1L"));
+    EXPECT_EQ(program.HeldJobs().size(), 1u);
+    EXPECT_EQ(program::Parts().jetwayHandler->GetPendingDoorCount(), 2u) << "nothing dropped";
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(front));
+    program.PlaceUser(kAtB22Latitude, kB22Longitude, kA320AltitudeFeet, 0.0);
+    program.Run(200);
+    t.ExpectRuleAtRest("the page's line");
+    EXPECT_EQ(program.AnsweredJobs().size(), answered + 2u);
+    EXPECT_TRUE(t.Docked(front) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
+// The pilot opens the front jetway's page at rest; a client then docks its own jetway at door 1L. The page's
+// "Dock to Door 1L", chosen then, is refused (one line says which jetway serves the door): door 1L keeps
+// the client's jetway and the front jetway stays undocked.
+void JetwayPageDockingToADoorAClientsJetwayServes(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    OpenFrontJetwayPage(t);
+    if (::testing::Test::HasFatalFailure()) return;
+    const DWORD front = t.Front();
+    const DWORD own = t.CreateClientJetway();
+    ASSERT_EQ(t.Inform(t.Registration(own)), api_wire::kInformRegistered);
+    const std::vector<Answer> answers = t.TriggerOwn(own, "1L");
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    t.ExpectRuleAtRest("the client's docking");
+    const size_t answered = program.AnsweredJobs().size();
+    program.Log().Clear();
+
+    ASSERT_TRUE(t.ChooseLine("Dock to Door 1L"));
+    t.ExpectRuleAtRest("the page's line");
+    EXPECT_EQ(program.AnsweredJobs().size(), answered);
+    EXPECT_EQ(program.Log().Count("[JETWAY CONTROL SYSTEM] Door '1L'"), 1)
+        << ::testing::PrintToString(program.Log().Lines());
+    EXPECT_EQ(program.Log().Count("WARN VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Door '1L' of the user aircraft is served "
+                                  "by jetway [" + std::to_string(own) + "]: jetway [" + std::to_string(front) +
+                                  "] not docked"),
+              1);
+    EXPECT_FALSE(t.Docked(front));
+    EXPECT_TRUE(t.Docked(own));
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(own));
+    EXPECT_EQ(t.ServedExits(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -1230,7 +1360,13 @@ INSTANTIATE_TEST_SUITE_P(
                  [](UserExitsSequence& t) { DockingEndedByTheModule(t, ModuleEnd::SpoofedReport); }},
         Sequence{"AClientsJobElsewhereHoldsNoStateCheck", true, AClientsJobElsewhereHoldsNoStateCheck},
         Sequence{"ARegistrationTakenByTheProgramEndsItsJob", false, ARegistrationTakenByTheProgramEndsItsJob},
-        Sequence{"ATriggerWhileTheObjectsAreRebuilt", false, ATriggerWhileTheObjectsAreRebuilt}),
+        Sequence{"ATriggerWhileTheObjectsAreRebuilt", false, ATriggerWhileTheObjectsAreRebuilt},
+        Sequence{"RefusedTriggersDuringAutoDock", false, RefusedTriggersDuringAutoDock},
+        Sequence{"RefusedTriggersDuringTheStateChecksDocking", true, RefusedTriggersDuringTheStateChecksDocking},
+        Sequence{"JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock", false,
+                 JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock},
+        Sequence{"JetwayPageDockingToADoorAClientsJetwayServes", false,
+                 JetwayPageDockingToADoorAClientsJetwayServes}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what

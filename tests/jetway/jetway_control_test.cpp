@@ -468,6 +468,69 @@ TEST_F(JetwayControlTest, CheckOnlyQueuesOrAnswersButNeverStarts)
     EXPECT_FALSE(J().IsMoving());
 }
 
+// The waiting jobs are dropped only for a job that starts, once it is decided and before its door is set
+// or it is queued: a request refused, or one that only checks, leaves them as they are.
+TEST_F(JetwayControlTest, WaitingJobsAreDroppedOnlyForAJobThatStarts)
+{
+    const std::vector<double> near = Override();
+    const std::vector<double> far = {-48.1, -11.5, 20.0, 2.5, 0.3, 7.0, 1.5, 2.5};
+    const struct {
+        const char* name;
+        bool docked;
+        bool config;
+        const char* door;
+        const std::vector<double>* given;  // null: the aircraft's own door
+        bool checkOnly;
+        int drops;
+    } cases[] = {
+        {"docking solved", false, true, "1L", &near, false, 1},
+        {"docking to the aircraft's door", false, true, "1L", nullptr, false, 1},
+        {"docking without solution", false, true, "1L", &far, false, 0},
+        {"undocking without solution", true, true, "1L", &far, false, 1},
+        {"check only, solved", false, true, "1L", &near, true, 0},
+        {"check only, docked", true, true, "1L", &near, true, 0},
+        {"jetway without configuration", false, false, "1L", &near, false, 0},
+        {"door the aircraft lacks", false, true, "3R", nullptr, false, 0},
+    };
+    for (const auto& c : cases) {
+        for (const int32_t source : {kSourceMenu, kSourceApiActive}) {
+            SCOPED_TRACE(std::string(c.name) + (source == kSourceMenu ? ", menu" : ", API client"));
+            handler.ClearPendingDoors();
+            handler.UnregisterJetway(kJetwayId);
+            handler.EraseActive(kJetwayId);
+            aircraft.ClearExits();
+            AddDoor();
+            if (c.docked) aircraft.AssignJetwayToExit("1L", static_cast<int32_t>(kJetwayId));
+            J().SetDocked(c.docked);
+            J().SetMoving(false);
+            J().SetConfig(c.config);
+            handler.AddPendingDoor(kOtherId);  // a job that waits
+
+            int drops = 0;
+            int32_t doorAtDrop = 0;
+            std::vector<uint32_t> pendingAtDrop;
+            const auto drop = [&] {
+                ++drops;
+                doorAtDrop = aircraft.GetExit("1L").GetJetwayId();
+                pendingAtDrop = handler.GetPendingDoors();
+                handler.ClearPendingDoors();
+            };
+            control->OperateJetwayForUser(Object(), c.door, source, c.given != nullptr,
+                                          c.given ? c.given->data() : nullptr, c.checkOnly, nullptr, drop);
+            EXPECT_EQ(c.drops, drops);
+            if (drops == 0) {
+                EXPECT_EQ(kOtherId, handler.GetPendingDoors().front()) << "the waiting job stays";
+                continue;
+            }
+            // Dropped before the job's own door and place in the queue were set.
+            EXPECT_EQ(c.docked ? static_cast<int32_t>(kJetwayId) : -1, doorAtDrop);
+            EXPECT_EQ(std::vector<uint32_t>{kOtherId}, pendingAtDrop);
+            EXPECT_EQ(std::vector<uint32_t>{kJetwayId}, handler.GetPendingDoors());
+            EXPECT_EQ(c.docked ? -1 : static_cast<int32_t>(kJetwayId), aircraft.GetExit("1L").GetJetwayId());
+        }
+    }
+}
+
 // A docked jetway undocks although its door is out of reach or gone; the request reports no solution.
 TEST_F(JetwayControlTest, DockedJetwayUndocksWithoutSolution)
 {
