@@ -575,7 +575,7 @@ void OnJetwayDone(DWORD data)
         return;
     }
     // Any client can send this event: only a job that waits for its end is finished by it, once.
-    if (handler && !handler->IsRegistered(id) && handler->TakeEndedBeforeReport(id)) {
+    if (handler && !handler->IsRegistered(id) && handler->TakeEndedJob(id)) {
         program::PeerLog(log4cpp::Priority::DEBUG, "[DLL:CLIENTDATA] Report of jetway %u whose job has ended, dropped",
                          static_cast<unsigned>(id));
         return;
@@ -642,8 +642,8 @@ void OnJetwayReport(const uint8_t* record, size_t size)
     const bool aborted = !mismatch && received.AbortRequested;
     const bool client = handler->IsActive(id);
     const bool aiJob = handler->IsMovingId(id);
+    // A second report of the job (the module's own, after another client's) ends nothing.
     handler->ForgetJob(id);
-    handler->TakeEndedBeforeReport(id);
     SimObject* object = FindActiveObject(id);
     if (client) ReportApiJob(id, received, aborted, mismatch);
     else ReportInternalJob(object, received, aborted, mismatch, aiJob);

@@ -109,7 +109,7 @@ void JetwayHandler::RegisterJetway(Jetway& jetway)
     const uint32_t id = jetway.GetRecord().JetwayObjectId;
     if (id == 0) return;
     jobs_[id] = &jetway;
-    endedBeforeReport_.erase(id);
+    endedJobs_.erase(id);
 }
 
 void JetwayHandler::UnregisterJetway(uint32_t id)
@@ -533,11 +533,11 @@ bool JetwayHandler::ForgetJob(uint32_t id)
     const bool client = active_.erase(id) != 0;
     const auto awaited = std::find(awaiting_.begin(), awaiting_.end(), id);
     if (awaited != awaiting_.end()) *awaited = 0;
-    if (running) endedBeforeReport_.insert(id);
+    if (running) endedJobs_.insert(id);
     return running || client || erased != 0 || awaited != awaiting_.end();
 }
 
-bool JetwayHandler::TakeEndedBeforeReport(uint32_t id) { return endedBeforeReport_.erase(id) != 0; }
+bool JetwayHandler::TakeEndedJob(uint32_t id) { return endedJobs_.erase(id) != 0; }
 
 // ---- Reset ----------------------------------------------------------------------------------------
 
@@ -556,7 +556,7 @@ void JetwayHandler::ResetAllJetways()
     queued_.clear();
     moving_.clear();
     awaiting_.clear();
-    endedBeforeReport_.clear();
+    endedJobs_.clear();
 }
 
 void JetwayHandler::Reset()

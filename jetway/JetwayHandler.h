@@ -197,9 +197,9 @@ public:
     // its running entry, its client, its AI motion. A report it awaits keeps its place, marked ended (id 0),
     // so that the record still on its way is matched with it and dropped. True when the jetway had a job.
     bool ForgetJob(uint32_t id);
-    // Whether the jetway's job ended before the module reported it (the mark goes with the call): the
-    // module's report, when it comes, ends nothing.
-    bool TakeEndedBeforeReport(uint32_t id);
+    // Whether the jetway's last job has ended (by a report or otherwise) and no report came for it since;
+    // the mark goes with the call. A report that comes after the end ends nothing.
+    bool TakeEndedJob(uint32_t id);
 
     // ---- Reset -------------------------------------------------------------------------------------
     // Stops every job's sound and motion, then empties everything but the external jetways.
@@ -223,6 +223,6 @@ private:
     std::vector<uint32_t> queued_;
     std::vector<uint32_t> moving_;
     std::vector<uint32_t> awaiting_;
-    std::set<uint32_t> endedBeforeReport_;
+    std::set<uint32_t> endedJobs_;
     std::map<uint32_t, std::string> jobDoors_;
 };

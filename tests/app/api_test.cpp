@@ -1036,6 +1036,113 @@ INSTANTIATE_TEST_SUITE_P(
                                           RemovalWhileDocking::Names::TheDockingJetwayRegisteredByTheClient}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A client's job ends once, however it ends, and the client hears of it: its docking at door 1L, of its own
+// jetway or of B22's front one, is under way at the module when another client resets the module, the module
+// refuses to start it (its reset runs), another client sends the jetway's report with an area never written,
+// or the client removes its own jetway. One answer ends the job; nothing of it stays queued, the jetway is
+// still and its state agrees with door 1L, and the client's next trigger of the jetway is answered.
+struct JobEnd {
+    enum class By { AnotherClientsReset, StartIgnored, SpoofedReport, Removal };
+    const char* name;
+    By by;
+    bool own;
+    uint32_t status;
+    bool dockedAfter;
+};
+
+void PrintTo(const JobEnd& c, std::ostream* os) { *os << c.name; }
+
+class ApiJobEnd : public ApiDay, public ::testing::WithParamInterface<JobEnd> {
+protected:
+    // Another client's event, as any client can send it.
+    void OtherClientSends(const char* event, DWORD data)
+    {
+        HANDLE other = nullptr;
+        ASSERT_EQ(SimConnect_Open(&other, "Another client", nullptr, 0, nullptr, 0), S_OK);
+        ASSERT_EQ(SimConnect_MapClientEventToSimEvent(other, 1, event), S_OK);
+        ASSERT_EQ(SimConnect_TransmitClientEvent(other, SIMCONNECT_OBJECT_ID_USER, 1, data,
+                                                 SIMCONNECT_GROUP_PRIORITY_HIGHEST,
+                                                 SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY),
+                  S_OK);
+        program_.Run(200);
+        SimConnect_Close(other);
+    }
+};
+
+TEST_P(ApiJobEnd, AnswersTheClientOnceAndLeavesNothingWaiting)
+{
+    using By = JobEnd::By;
+    const JobEnd& c = GetParam();
+    StartAtB22();
+    SelectB22();
+    DWORD id = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
+    if (c.own) {
+        id = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
+        ASSERT_EQ(StatusOf(Inform(Registration(id)), Kind::InformStatus), api_wire::kInformRegistered);
+    }
+    ASSERT_NE(id, 0u);
+    program_.HoldJetwayJobs(true);
+    ASSERT_EQ(StatusOf(Trigger(id, "1L", 0, c.own), Kind::TriggerStatus), api_wire::kTriggerAiDocking);
+    ASSERT_EQ(program_.HeldJobs().size(), 1u);
+
+    std::vector<Answer> answers;
+    switch (c.by) {
+    case By::AnotherClientsReset: OtherClientSends("VELK.JetwayAction.ResetAll", 0); break;
+    case By::StartIgnored:
+        program_.LoseHeldJobs();
+        OtherClientSends("VELK.JetwayAction.ImmediateStop", id);
+        break;
+    case By::SpoofedReport: OtherClientSends("VELK.JetwayAction.Done", id * 10 + 8); break;
+    case By::Removal:
+        EXPECT_TRUE(client_->JetwayInform([&] {
+            api_wire::JetwayInformRequest remove;
+            remove.mode = api_wire::kInformRemove;
+            remove.jetwayId = id;
+            return remove;
+        }()));
+        break;
+    }
+    answers = Serve(1000);
+    const auto ends = std::count_if(answers.begin(), answers.end(), [](const Answer& a) { return a.kind == Kind::TriggerStatus; });
+    ASSERT_EQ(ends, 1) << Describe(answers);
+    const auto end = std::find_if(answers.begin(), answers.end(), [](const Answer& a) { return a.kind == Kind::TriggerStatus; });
+    EXPECT_EQ(end->status.jetwayId, id);
+    EXPECT_EQ(end->status.status, c.status);
+
+    // The module's own answer to the job, when it still comes, ends nothing and is not an error.
+    program_.HoldJetwayJobs(false);
+    answers = Serve(1000);
+    EXPECT_TRUE(std::none_of(answers.begin(), answers.end(), [](const Answer& a) { return a.kind == Kind::TriggerStatus; }))
+        << Describe(answers);
+    EXPECT_FALSE(program_.Log().Has("with no job waiting")) << ::testing::PrintToString(program_.Log().Lines());
+    EXPECT_TRUE(Jetways().IsEmpty());
+    EXPECT_EQ(Jetways().GetPendingDoorCount(), 0u);
+    EXPECT_TRUE(Jetways().GetActive().empty());
+    if (c.by == By::Removal) return;
+
+    SimObject* object = program::FindJetwayObject(id);
+    ASSERT_NE(object, nullptr);
+    const Jetway& jetway = *CurrentJetway(*object);
+    EXPECT_FALSE(jetway.IsMoving());
+    EXPECT_EQ(jetway.IsDocked(), c.dockedAfter);
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), c.dockedAfter ? static_cast<int32_t>(id) : -1);
+    answers = Trigger(id, "1L", 0, c.own);
+    ASSERT_EQ(answers.size(), 2u) << Describe(answers);
+    EXPECT_EQ(answers[1].status.status, c.dockedAfter ? api_wire::kTriggerUndocked : api_wire::kTriggerDocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ApiJobEnd,
+    ::testing::Values(
+        JobEnd{"PlacedJetwayAnotherClientsReset", JobEnd::By::AnotherClientsReset, false, api_wire::kTriggerAborted, false},
+        JobEnd{"OwnJetwayAnotherClientsReset", JobEnd::By::AnotherClientsReset, true, api_wire::kTriggerAborted, false},
+        JobEnd{"PlacedJetwayStartIgnored", JobEnd::By::StartIgnored, false, api_wire::kTriggerAborted, false},
+        JobEnd{"OwnJetwayStartIgnored", JobEnd::By::StartIgnored, true, api_wire::kTriggerAborted, false},
+        JobEnd{"PlacedJetwaySpoofedReport", JobEnd::By::SpoofedReport, false, api_wire::kTriggerDocked, true},
+        JobEnd{"OwnJetwaySpoofedReport", JobEnd::By::SpoofedReport, true, api_wire::kTriggerDocked, true},
+        JobEnd{"OwnJetwayRemoved", JobEnd::By::Removal, true, api_wire::kTriggerGone, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // B22 is deselected while its jetways dock for the user aircraft (the first one's job under way at the
 // module), the module's report comes, and B22 is selected again: the jetway that was moving when its stand
 // was left, still showing the model that moves, keeps its object; the stand's jetways are all in the
