@@ -1,7 +1,8 @@
 // AI traffic over the sample machine with the real jetway module in process: an AI 737-800 taxis onto
 // pier B stand B22 and shuts down, its two jetways dock one job at a time (also with a CRJ-700 at B21 and
 // with a slow module); at clearance they undock and pushing back frees the stand; an aircraft that vanishes
-// while its jetway moves has the job aborted (while undocking, the undocking ends); the detection toggle
+// while its jetway moves has the job aborted (while undocking, the undocking ends); a reset of the module
+// that another client asks for ends every job and leaves the jetways at rest; the detection toggle
 // from the add-on menu waits for the running jobs; the jetways of the user's A320 at B22, docked or while
 // they dock, stay the user's when the 737 parks there too. Also the 737-800 at the sample machine's guide's
 // stand B31 (read from the guide), added to the machine.
@@ -911,6 +912,201 @@ TEST_F(AiDay, ReloadAllWhileAJetwayDocksDocksBothAgain)
     EXPECT_EQ(program::Parts().aiMonitor->GetTrackedJobCount(), 0);
     EXPECT_EQ(CreatedCount("Quorvath_VELK_JetwayH"), 2) << "each jetway once, as its operable model";
 }
+
+// The jetway module resets without the program asking: another client sends "VELK.JetwayAction.ResetAll"
+// while an AI aircraft's front jetway docks, or while the module has not yet read that docking's start
+// (it refuses the start then, its reset still running), or while the rear jetway undocks at the push-back.
+// Every job ends at once: nothing stays registered, waiting, moving or tracked, and both B22 jetways stand
+// at rest (undocked, their parked pose in the simulator) on a free stand. The aircraft still parked is seen
+// anew by a later scan and has both jetways docked at its doors; the one leaving gets nothing.
+enum class ResetAt { Docking, StartUnread, Undocking };
+
+struct ModuleResetCase {
+    const char* name;
+    ResetAt at;
+};
+
+class AiDayModuleReset : public AiDay, public ::testing::WithParamInterface<ModuleResetCase> {
+protected:
+    void SetUp() override
+    {
+        AiDay::SetUp();
+        ASSERT_EQ(SimConnect_Open(&other_, "Other client", nullptr, 0, nullptr, 0), S_OK);
+    }
+    void TearDown() override
+    {
+        if (other_) SimConnect_Close(other_);
+        AiDay::TearDown();
+    }
+
+    // Another client sends one of the module's events, as any client can.
+    void SendAsOtherClient(const char* eventName, DWORD data)
+    {
+        const DWORD event = nextEvent_++;
+        SimConnect_MapClientEventToSimEvent(other_, event, eventName);
+        SimConnect_TransmitClientEvent(other_, SIMCONNECT_OBJECT_ID_USER, event, data, SIMCONNECT_GROUP_PRIORITY_HIGHEST,
+                                       SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY);
+    }
+
+    // The animation the simulator holds for the jetway's object.
+    JetwayAnimation SimAnimation(const SimObject& jetway)
+    {
+        static constexpr const char* kMotion[] = {"VELOCITY WORLD Z",    "VELOCITY BODY Z",     "VELOCITY WORLD X",
+                                                  "VELOCITY BODY X",     "VELOCITY WORLD Y",    "VELOCITY BODY Y",
+                                                  "ACCELERATION BODY X", "ACCELERATION BODY Y", "ACCELERATION BODY Z"};
+        JetwayAnimation values{};
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = program.Sim().Number(jetway.GetObjectId(), kMotion[i], "Number").value_or(-1.0);
+        return values;
+    }
+    static void ExpectAnimation(const JetwayAnimation& seen, const JetwayAnimation& expected)
+    {
+        for (size_t i = 0; i < seen.size(); ++i) EXPECT_NEAR(seen[i], expected[i], 1e-9) << "channel " << i;
+    }
+
+    // No job of any kind left: none registered, waiting, moving for AI, tracked or awaiting the module's
+    // acknowledgement, and none at the module.
+    void ExpectNoJobLeft()
+    {
+        const JetwayHandler& handler = *program::Parts().jetwayHandler;
+        EXPECT_TRUE(handler.IsEmpty());
+        EXPECT_EQ(handler.GetPendingDoorCount(), 0u);
+        EXPECT_EQ(handler.GetMovingCount(), 0u);
+        const AIMonitor& monitor = *program::Parts().aiMonitor;
+        EXPECT_EQ(monitor.GetTrackedJobCount(), 0u);
+        EXPECT_EQ(monitor.GetPrimaryJobCount(), 0u);
+        EXPECT_FALSE(monitor.HasPendingJetways());
+        EXPECT_EQ(brannet::JetwayCount(), 0u);
+        EXPECT_EQ(brannet::PendingCount(), 0u);
+    }
+
+    // The jetway stands at rest, undocked, in its parked pose, on a free stand.
+    void ExpectAtRestOnAFreeStand(const char* name)
+    {
+        SCOPED_TRACE(name);
+        SimObject& jetway = Jetway(name);
+        ASSERT_NE(Current(jetway), nullptr);
+        EXPECT_FALSE(Current(jetway)->IsDocked());
+        EXPECT_FALSE(Current(jetway)->IsMoving());
+        JetwayCore parked(*Current(jetway));
+        ExpectAnimation(SimAnimation(jetway), parked.ComputeParkedPose());
+        EXPECT_FALSE(jetway.GetStandData().IsOccupiedByAI());
+        EXPECT_EQ(jetway.GetStandData().GetOccupantId(), 0u);
+    }
+
+    // The jobs the jetway started for the aircraft that way ("docking to door 1L", "undocking from door 2L").
+    long JobLines(const char* name, const char* way, simulator::ObjectId ai)
+    {
+        return program.Log().Count("INFO VELK.FSLOOP : [JETWAY JOB] Jetway '" + std::string(name) + "' [" +
+                                   std::to_string(Jetway(name).GetObjectId()) + "] " + way + " of AI [" +
+                                   std::to_string(ai) + "]");
+    }
+    long Starts() const
+    {
+        const std::vector<std::string> events = JobEvents(timeline);
+        return std::count_if(events.begin(), events.end(), [](const std::string& e) { return e[0] == 'S'; });
+    }
+    bool InTimeline(const std::string& text) const
+    {
+        return std::any_of(timeline.begin(), timeline.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
+    // The aircraft parked at B22 with the job the row names under way.
+    simulator::ObjectId ReachTheReset(ResetAt at)
+    {
+        if (at == ResetAt::StartUnread) {
+            // The module reads nothing from the shut-down on: the front jetway's start waits in its queue.
+            program.HoldJetwayModule(true);
+            const simulator::ObjectId ai = Arrive(5000);
+            EXPECT_EQ(JobEvents(timeline),
+                      (std::vector<std::string>{"S" + std::to_string(Jetway("B22 Jetway Front").GetObjectId())}));
+            EXPECT_EQ(brannet::PendingCount(), 0u);
+            return ai;
+        }
+        const simulator::ObjectId ai = Arrive(at == ResetAt::Undocking ? 60000 : 8000);
+        const char* moving = at == ResetAt::Undocking ? "B22 Jetway Rear" : "B22 Jetway Front";
+        if (at == ResetAt::Undocking) {
+            program.Sim().UpdateAiAircraft(ai, AtB22("clearance"));
+            program.RunWithModule(3000);
+            EXPECT_EQ(JobLines(moving, "undocking from door 2L", ai), 1);
+        }
+        EXPECT_TRUE(Current(Jetway(moving)) && Current(Jetway(moving))->IsMoving()) << moving;
+        EXPECT_EQ(brannet::JetwayCount(), 1u) << "the module moves " << moving;
+        return ai;
+    }
+
+    HANDLE other_ = nullptr;
+    DWORD nextEvent_ = 7;
+};
+
+TEST_P(AiDayModuleReset, EndsEveryJobAndOnlyTheParkedAircraftIsServedAgain)
+{
+    const ModuleResetCase& c = GetParam();
+    const simulator::ObjectId ai = ReachTheReset(c.at);
+    ASSERT_FALSE(HasFailure());
+    const uint32_t front = Jetway("B22 Jetway Front").GetObjectId();
+    const JetwayData frontSolve = Current(Jetway("B22 Jetway Front"))->GetRecord();
+    const long startsBefore = Starts();
+
+    SendAsOtherClient("VELK.JetwayAction.ResetAll", 0);
+    program.HoldJetwayModule(false);
+    program.RunWithModule(500);
+    {
+        SCOPED_TRACE("right after the reset");
+        if (c.at == ResetAt::StartUnread) {
+            EXPECT_TRUE(InTimeline("event 'VELK.JetwayAction.ImmediateStop' data " + std::to_string(front) +
+                                   " from 'brannet'"))
+                << "the module refused the start";
+        }
+        ExpectNoJobLeft();
+        EXPECT_EQ(program::Parts().aiMonitor->FindAIObject(static_cast<int32_t>(ai)), nullptr)
+            << "the aircraft is forgotten until the next scan";
+        for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) ExpectAtRestOnAFreeStand(name);
+        EXPECT_EQ(Starts(), startsBefore) << ::testing::PrintToString(JobEvents(timeline));
+    }
+
+    if (c.at == ResetAt::Undocking) {
+        // Pushing back, then gone: nothing docks or moves for it any more.
+        program.Sim().UpdateAiAircraft(ai, AtB22("push back 1"));
+        program.RunWithModule(10000);
+        ASSERT_TRUE(program.Sim().RemoveObject(ai));
+        program.RunWithModule(30000);
+        EXPECT_EQ(Starts(), startsBefore) << ::testing::PrintToString(JobEvents(timeline));
+        EXPECT_EQ(program::Parts().aiMonitor->FindAIObject(static_cast<int32_t>(ai)), nullptr);
+        ExpectNoJobLeft();
+        for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) ExpectAtRestOnAFreeStand(name);
+        return;
+    }
+    // Still parked: the next scans dock both jetways again, one job at a time, at the aircraft's doors.
+    program.RunWithModule(120000);
+    ExpectNoJobLeft();
+    ExpectOneJobAtATime(JobEvents(timeline));
+    EXPECT_EQ(JobLines("B22 Jetway Front", "docking to door 1L", ai), 2);
+    EXPECT_EQ(JobLines("B22 Jetway Rear", "docking to door 2L", ai), 1);
+    const AIObject* aircraft = program::Parts().aiMonitor->FindAIObject(static_cast<int32_t>(ai));
+    ASSERT_NE(aircraft, nullptr);
+    for (const auto& [name, door] : {std::pair{"B22 Jetway Front", "1L"}, std::pair{"B22 Jetway Rear", "2L"}}) {
+        SCOPED_TRACE(name);
+        SimObject& jetway = Jetway(name);
+        ASSERT_NE(Current(jetway), nullptr);
+        EXPECT_TRUE(Current(jetway)->IsDocked());
+        EXPECT_FALSE(Current(jetway)->IsMoving());
+        EXPECT_TRUE(jetway.GetStandData().IsOccupiedByAI());
+        EXPECT_EQ(jetway.GetStandData().GetOccupantId(), ai);
+        EXPECT_EQ(aircraft->GetExit(door).GetJetwayId(), static_cast<int32_t>(jetway.GetObjectId()));
+        // The simulator shows it where its record says it docked.
+        ExpectAnimation(SimAnimation(jetway), Current(jetway)->BuildAnimation());
+    }
+    // The front docked where the job the reset ended was taking it.
+    ExpectSameSolve(Current(Jetway("B22 Jetway Front"))->GetRecord(), frontSolve);
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherClient, AiDayModuleReset,
+                         ::testing::Values(ModuleResetCase{"WhileDocking", ResetAt::Docking},
+                                           ModuleResetCase{"BeforeTheModuleReadsTheStart", ResetAt::StartUnread},
+                                           ModuleResetCase{"WhileUndocking", ResetAt::Undocking}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Chosen while the jobs run, the toggle waits; the last job's report carries it out.
 TEST_F(AiDay, DetectionToggleWaitsForTheRunningJobs)
