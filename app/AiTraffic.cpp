@@ -724,6 +724,8 @@ void OnAiJetwayIntermediate(uint32_t jetwayId, SimObject& jetway)
 
 void OnJetwayDataReceived(DWORD data)
 {
+    // The module has read the job: from now on only its report ends it.
+    if (JetwayHandler* handler = Parts().jetwayHandler.get()) handler->AcknowledgeStart(data);
     AIMonitor* monitor = Parts().aiMonitor.get();
     if (!monitor) return;
     if (data == 0) {

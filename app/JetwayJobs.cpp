@@ -558,6 +558,9 @@ void OnJobStartIgnored(DWORD data)
     program::PeerLog(log4cpp::Priority::INFO, "[DLL:RESET_ALL FROM EXE] DLL has ignored start signal of JW [%d]",
                      static_cast<int>(data));
     const auto id = static_cast<uint32_t>(data);
+    // Only a start the module has not acknowledged can have been refused: any client can send this event.
+    const JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!handler || !handler->IsStartUnacknowledged(id)) return;
     if (!EndJetwayJob(id, FindJetwayObject(id), api_wire::kTriggerAborted, JobEndPose::AtRest)) return;
     // The module is resetting: it would not start the jobs that wait either.
     DropWaitingJobs();

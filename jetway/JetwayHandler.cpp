@@ -110,6 +110,7 @@ void JetwayHandler::RegisterJetway(Jetway& jetway)
     if (id == 0) return;
     jobs_[id] = &jetway;
     endedJobs_.erase(id);
+    unacknowledged_.insert(id);
 }
 
 void JetwayHandler::UnregisterJetway(uint32_t id)
@@ -529,6 +530,7 @@ bool JetwayHandler::ForgetJob(uint32_t id)
 {
     if (id == 0) return false;
     const bool running = jobs_.erase(id) != 0;
+    unacknowledged_.erase(id);
     const auto erased = std::erase(pending_, id) + std::erase(queued_, id) + std::erase(moving_, id);
     const bool client = active_.erase(id) != 0;
     const auto awaited = std::find(awaiting_.begin(), awaiting_.end(), id);
@@ -557,6 +559,7 @@ void JetwayHandler::ResetAllJetways()
     moving_.clear();
     awaiting_.clear();
     endedJobs_.clear();
+    unacknowledged_.clear();
 }
 
 void JetwayHandler::Reset()

@@ -197,6 +197,10 @@ public:
     // its running entry, its client, its AI motion. A report it awaits keeps its place, marked ended (id 0),
     // so that the record still on its way is matched with it and dropped. True when the jetway had a job.
     bool ForgetJob(uint32_t id);
+    // A job started is not acknowledged until the module says it has read it ("DataReceived"); only until
+    // then can the module refuse it.
+    void AcknowledgeStart(uint32_t id) { unacknowledged_.erase(id); }
+    bool IsStartUnacknowledged(uint32_t id) const { return unacknowledged_.count(id) != 0; }
     // Whether the jetway's last job has ended (by a report or otherwise) and no report came for it since;
     // the mark goes with the call. A report that comes after the end ends nothing.
     bool TakeEndedJob(uint32_t id);
@@ -224,5 +228,6 @@ private:
     std::vector<uint32_t> moving_;
     std::vector<uint32_t> awaiting_;
     std::set<uint32_t> endedJobs_;
+    std::set<uint32_t> unacknowledged_;
     std::map<uint32_t, std::string> jobDoors_;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -27,7 +28,10 @@ constexpr DWORD kLVarsSize = 24;
 // Module-wide state; touched on the simulator's thread only (the ticks touch their own JetwayCore).
 HANDLE g_simConnect = nullptr;
 std::map<uint32_t, JetwayCore> g_jetways;
-std::set<uint32_t> g_pending;
+// The jetways whose start was announced and whose record has not arrived; one entry per start.
+std::multiset<uint32_t> g_pending;
+// The same starts by In area, oldest first: an area's record answers its oldest start.
+std::map<DWORD, std::deque<uint32_t>> g_startsByArea;
 bool g_resetRunning = false;
 
 void Transmit(DWORD eventId, DWORD data)
@@ -136,13 +140,35 @@ void Refuse(const JetwayData& job, JobCheck check)
     refused.SendReport();
 }
 
-void OnJobRecord(const SIMCONNECT_RECV* data, DWORD size)
+// The area's oldest start has its record: it waits no more, whatever the record holds (a record of another
+// jetway, or none that can be read), and a reset that waited for it can end. The start's jetway id, 0 when
+// the area had no start waiting.
+uint32_t EndPendingStart(DWORD channel)
 {
-    // Anything shorter than a whole record is not a job.
-    if (size < SIMCONNECT_DATA_OFFSET + kRecordSize) return;
+    std::deque<uint32_t>& starts = g_startsByArea[channel];
+    uint32_t started = 0;
+    if (!starts.empty()) {
+        started = starts.front();
+        const auto it = g_pending.find(started);
+        if (it != g_pending.end()) g_pending.erase(it);
+        starts.pop_front();
+    }
+    if (g_resetRunning && g_pending.empty()) g_resetRunning = false;
+    return started;
+}
+
+void OnJobRecord(DWORD channel, const SIMCONNECT_RECV* data, DWORD size)
+{
     JetwayData job;
     const auto* bytes = reinterpret_cast<const uint8_t*>(data) + SIMCONNECT_DATA_OFFSET;
-    if (!DecodeJetwayData(bytes, size - SIMCONNECT_DATA_OFFSET, job)) return;
+    // Anything shorter than a whole record is not a job: its start is not taken, and the sender hears so.
+    if (size < SIMCONNECT_DATA_OFFSET + kRecordSize || !DecodeJetwayData(bytes, size - SIMCONNECT_DATA_OFFSET, job)) {
+        if (const uint32_t started = EndPendingStart(channel); started != 0) {
+            Transmit(ids::kEventImmediateStop, started);
+            Transmit(ids::kEventDataReceived, started);
+        }
+        return;
+    }
     job.AnimationDefinitionId = ids::kAnimationDefinition;
     job.PositionDefinitionId = ids::kPartPositionDefinition;
     job.DoneEventId = ids::kEventDone;
@@ -164,9 +190,8 @@ void OnJobRecord(const SIMCONNECT_RECV* data, DWORD size)
         jetway.StartMotion();
     }
 
-    g_pending.erase(id);
     Transmit(ids::kEventDataReceived, id);
-    if (g_resetRunning && g_pending.empty()) g_resetRunning = false;
+    EndPendingStart(channel);
 }
 
 void ResetAll(DWORD data)
@@ -193,7 +218,8 @@ void OnEvent(const SIMCONNECT_RECV_EVENT& e)
         const uint32_t channel = e.dwData % 10;
         if (channel < 1 || channel > kInAreaCount) return;
         g_pending.insert(id);
-        SimConnect_RequestClientData(g_simConnect, ids::kAreaInFirst + channel - 1, ids::kRequestInArea,
+        g_startsByArea[channel].push_back(id);
+        SimConnect_RequestClientData(g_simConnect, ids::kAreaInFirst + channel - 1, ids::kRequestInArea + channel - 1,
                                      ids::kClientDefinitionRecord, SIMCONNECT_CLIENT_DATA_PERIOD_ONCE, 0, 0, 0, 0);
         return;
     }
@@ -249,7 +275,8 @@ void ModuleDispatchProc(SIMCONNECT_RECV* data, DWORD size, void*)
     case SIMCONNECT_RECV_ID_CLIENT_DATA: {
         if (size < SIMCONNECT_DATA_OFFSET) return;
         const auto* cd = reinterpret_cast<const SIMCONNECT_RECV_CLIENT_DATA*>(data);
-        if (cd->dwRequestID == ids::kRequestInArea) OnJobRecord(data, size);
+        if (cd->dwRequestID >= ids::kRequestInArea && cd->dwRequestID < ids::kRequestInArea + kInAreaCount)
+            OnJobRecord(cd->dwRequestID - ids::kRequestInArea + 1, data, size);
         return;
     }
     case SIMCONNECT_RECV_ID_EVENT:
@@ -301,6 +328,7 @@ int DLLStart(void)
     StopAllJetways();
     // A new run starts with nothing announced and no reset pending.
     g_pending.clear();
+    g_startsByArea.clear();
     g_resetRunning = false;
     Register(h);
     SimConnect_CallDispatch(h, ModuleDispatchProc, nullptr);

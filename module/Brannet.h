@@ -53,7 +53,7 @@ constexpr DWORD kAreaInFirst = 242432;   // "VELK.JetwayData.In.1" .. 242435 "In
 constexpr DWORD kAreaAcftLVars = 242436;
 constexpr DWORD kClientDefinitionRecord = 1;
 constexpr DWORD kClientDefinitionLVars = 2;
-constexpr DWORD kRequestInArea = 242424;
+constexpr DWORD kRequestInArea = 242424;  // .. 242427: the record of In area 1 .. 4
 }  // namespace ids
 
 constexpr double kUnreadableVariable = -0.123;

@@ -1163,3 +1163,27 @@ TEST_F(AiDay, DetectionToggleWaitsForTheRunningJobs)
 }
 
 }  // namespace
+
+// Another client sends "VELK.JetwayAction.ImmediateStop" for the AI aircraft's front jetway that the module
+// has taken and moves: the module refuses only starts it has not read, so the event ends nothing. The
+// jetway docks, and so does the rear one after it.
+TEST_F(AiDayModuleReset, AStopForAJobTheModuleHasTakenEndsNothing)
+{
+    const simulator::ObjectId ai = ReachTheReset(ResetAt::Docking);
+    ASSERT_FALSE(HasFailure());
+    const uint32_t front = Jetway("B22 Jetway Front").GetObjectId();
+    SendAsOtherClient("VELK.JetwayAction.ImmediateStop", front);
+    program.RunWithModule(500);
+    EXPECT_TRUE(program::Parts().jetwayHandler->IsRegistered(front));
+    EXPECT_TRUE(Current(Jetway("B22 Jetway Front"))->IsMoving());
+
+    program.RunWithModule(120000);
+    ExpectNoJobLeft();
+    EXPECT_EQ(JobLines("B22 Jetway Front", "docking to door 1L", ai), 1);
+    EXPECT_EQ(JobLines("B22 Jetway Rear", "docking to door 2L", ai), 1);
+    for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Current(Jetway(name))->IsDocked());
+        EXPECT_FALSE(Current(Jetway(name))->IsMoving());
+    }
+}

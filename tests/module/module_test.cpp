@@ -124,6 +124,18 @@ protected:
         return core.GetRecord();
     }
 
+    // A module event handed to the module at once, ahead of what waits on its connection (the record a
+    // start asks for among it).
+    void DeliverNow(DWORD moduleEvent, DWORD data)
+    {
+        SIMCONNECT_RECV_EVENT event{};
+        event.dwSize = sizeof(event);
+        event.dwID = SIMCONNECT_RECV_ID_EVENT;
+        event.uEventID = moduleEvent;
+        event.dwData = data;
+        brannet::ModuleDispatchProc(&event, sizeof(event), nullptr);
+    }
+
     void WriteJob(const JetwayData& job, DWORD channel)
     {
         JetwayBytes bytes = EncodeJetwayData(job);
@@ -575,8 +587,7 @@ TEST_F(ModuleTest, AJobAtTheLimitsMovesAndWritesOnlyWhatLiesOnTheGlobe)
 
 TEST_F(ModuleTest, AShortPayloadIsIgnored)
 {
-    Send(kStart, jetwayA * 10 + 1);
-    Pump();
+    DeliverNow(brannet::ids::kEventStart, jetwayA * 10 + 1);
     ASSERT_TRUE(brannet::IsPending(jetwayA));
     ApiEvents();
 
@@ -591,9 +602,32 @@ TEST_F(ModuleTest, AShortPayloadIsIgnored)
                                 static_cast<DWORD>(message.size()), nullptr);
     brannet::ModuleDispatchProc(reinterpret_cast<SIMCONNECT_RECV*>(message.data()), 4, nullptr);
     EXPECT_EQ(brannet::JetwayCount(), 0u);
-    EXPECT_TRUE(brannet::IsPending(jetwayA));
+    // The start has its answer, if not a job: it waits no more, and the sender hears that nothing started.
+    EXPECT_FALSE(brannet::IsPending(jetwayA));
     Pump();
-    EXPECT_TRUE(ApiEvents().empty());
+    const auto events = ApiEvents();
+    ASSERT_EQ(Only(events, kImmediateStop).size(), 1u);
+    EXPECT_EQ(Only(events, kImmediateStop)[0].dwData, jetwayA);
+    EXPECT_EQ(Only(events, kDataReceived).front().dwData, jetwayA);
+    EXPECT_EQ(brannet::PendingCount(), 0u);
+}
+
+// A start whose area holds another jetway's record waits no more once the area's answer came: a reset that
+// follows ends, and the next job is taken, not stopped.
+TEST_F(ModuleTest, AStartAnsweredWithAnotherJetwaysRecordLeavesNoResetRunning)
+{
+    WriteJob(Job(jetwayB), 1);
+    Send(kStart, jetwayA * 10 + 1);
+    Pump();
+    EXPECT_FALSE(brannet::IsPending(jetwayA));
+    EXPECT_EQ(brannet::PendingCount(), 0u);
+    Send(kResetAll, 0);
+    Pump();
+    EXPECT_FALSE(brannet::IsResetRunning());
+    ApiEvents();
+    StartJob(Job(jetwayA), 2);
+    EXPECT_TRUE(Only(ApiEvents(), kImmediateStop).empty()) << "the next job is taken";
+    EXPECT_NE(brannet::FindJetway(jetwayA), nullptr);
 }
 
 TEST_F(ModuleTest, UnterminatedPartTitlesEndAtTheirLastByte)
@@ -644,9 +678,9 @@ TEST_F(ModuleTest, StopEndsEveryMotionAndStartBeginsClean)
 {
     StartJob(Job(jetwayA), 1);
     StartJob(Job(jetwayB), 2);
-    Send(kStart, jetwayB * 10 + 3);  // announced, never delivered
-    Send(kResetAll, 0);
-    Tick();
+    Pump();
+    DeliverNow(brannet::ids::kEventStart, jetwayB * 10 + 3);  // announced, its record not yet delivered
+    DeliverNow(brannet::ids::kEventResetAll, 0);
     ASSERT_TRUE(brannet::IsResetRunning());
     ASSERT_TRUE(brannet::IsPending(jetwayB));
 
