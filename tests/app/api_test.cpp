@@ -1039,10 +1039,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A client's job ends once, however it ends, and the client hears of it: its docking at door 1L, of its own
 // jetway or of B22's front one, is under way at the module when another client resets the module, the module
 // refuses to start it (its reset runs), another client sends the jetway's report with an area never written,
-// or the client removes its own jetway. One answer ends the job; nothing of it stays queued, the jetway is
+// or the client removes its own jetway or resets its registrations. One answer ends the job; nothing of it stays queued, the jetway is
 // still and its state agrees with door 1L, and the client's next trigger of the jetway is answered.
 struct JobEnd {
-    enum class By { AnotherClientsReset, StartIgnored, SpoofedReport, Removal };
+    enum class By { AnotherClientsReset, StartIgnored, SpoofedReport, Removal, RegistrationsReset };
     const char* name;
     By by;
     bool own;
@@ -1094,11 +1094,12 @@ TEST_P(ApiJobEnd, AnswersTheClientOnceAndLeavesNothingWaiting)
         break;
     case By::SpoofedReport: OtherClientSends("VELK.JetwayAction.Done", id * 10 + 8); break;
     case By::Removal:
+    case By::RegistrationsReset:
         EXPECT_TRUE(client_->JetwayInform([&] {
-            api_wire::JetwayInformRequest remove;
-            remove.mode = api_wire::kInformRemove;
-            remove.jetwayId = id;
-            return remove;
+            api_wire::JetwayInformRequest inform;
+            inform.mode = c.by == By::Removal ? api_wire::kInformRemove : api_wire::kInformReset;
+            inform.jetwayId = id;
+            return inform;
         }()));
         break;
     }
@@ -1118,7 +1119,7 @@ TEST_P(ApiJobEnd, AnswersTheClientOnceAndLeavesNothingWaiting)
     EXPECT_TRUE(Jetways().IsEmpty());
     EXPECT_EQ(Jetways().GetPendingDoorCount(), 0u);
     EXPECT_TRUE(Jetways().GetActive().empty());
-    if (c.by == By::Removal) return;
+    if (c.by == By::Removal || c.by == By::RegistrationsReset) return;
 
     SimObject* object = program::FindJetwayObject(id);
     ASSERT_NE(object, nullptr);
@@ -1140,7 +1141,8 @@ INSTANTIATE_TEST_SUITE_P(
         JobEnd{"OwnJetwayStartIgnored", JobEnd::By::StartIgnored, true, api_wire::kTriggerAborted, false},
         JobEnd{"PlacedJetwaySpoofedReport", JobEnd::By::SpoofedReport, false, api_wire::kTriggerDocked, true},
         JobEnd{"OwnJetwaySpoofedReport", JobEnd::By::SpoofedReport, true, api_wire::kTriggerDocked, true},
-        JobEnd{"OwnJetwayRemoved", JobEnd::By::Removal, true, api_wire::kTriggerGone, false}),
+        JobEnd{"OwnJetwayRemoved", JobEnd::By::Removal, true, api_wire::kTriggerGone, false},
+        JobEnd{"OwnJetwaysRegistrationsReset", JobEnd::By::RegistrationsReset, true, api_wire::kTriggerGone, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // B22 is deselected while its jetways dock for the user aircraft (the first one's job under way at the
