@@ -196,8 +196,9 @@ enum class JobEndPose { AtRest, Forgotten };
 // Ends the jetway's job, running or waiting: the client that started it is answered with clientStatus, its
 // place in the queue (waiting and queued entries, the report it awaits, the AI job lists) is freed, and
 // object (the job's jetway; may be null) is left as pose says. A job that only waited has not moved: the
-// user aircraft's door goes back as it was. The next waiting job is not started. False when the id had no
-// job.
+// user aircraft's door goes back as it was. The next waiting job is not started, and an AI aircraft's door
+// is the caller's (a removal gives it back; a reset of the module forgets the aircraft). False when the id
+// had no job.
 bool EndJetwayJob(uint32_t id, SimObject* object, uint32_t clientStatus, JobEndPose pose);
 // "VELK.ReloadAll" that the program did not ask for: the module has stopped every jetway. Every job ends
 // (its client answered "aborted", a jetway still moving aborted at the module), the waiting jobs are

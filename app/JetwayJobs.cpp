@@ -505,14 +505,11 @@ bool EndJetwayJob(uint32_t id, SimObject* object, uint32_t clientStatus, JobEndP
     JetwayHandler* handler = Parts().jetwayHandler.get();
     if (!handler || id == 0) return false;
     const bool client = handler->IsActive(id);
-    const bool aiJob = handler->IsMovingId(id);
-    const bool started = handler->IsRegistered(id) || aiJob;
+    const bool started = handler->IsRegistered(id) || handler->IsMovingId(id);
     const std::vector<uint32_t>& pending = handler->GetPendingDoors();
     if (!started && std::find(pending.begin(), pending.end(), id) != pending.end()) GiveWaitingDoorBack(*handler, id);
     if (!handler->ForgetJob(id)) return false;
     DropFromAiJobs(id);
-    // The AI aircraft it moved for keeps no door at it.
-    if (object && aiJob) program::ReleaseOccupantDoor(*object, id);
     Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
     if (jetway) {
         if (Jetway* sound = SoundJetway(*object)) sound->StopSound();
