@@ -3,6 +3,7 @@
 #include "app/FSProcess.h"
 
 #include "aircraft/AircraftParameters.h"
+#include "aircraft/UserAircraft.h"
 #include "app/HandlerSupport.h"
 #include "app/Program.h"
 #include "app/Settings.h"
@@ -133,6 +134,18 @@ void RemoveActiveObjects()
     }
 }
 
+// The placed jetways go with the bubble, and the doors of the user aircraft they served are free. A jetway
+// a client registered stays where it stands: docked, it keeps its door.
+void FreeDoorsOfPlacedJetways(UserAircraft& user)
+{
+    JetwayHandler* handler = Parts().jetwayHandler.get();
+    for (const auto& [door, exit] : user.GetExits()) {
+        const int32_t id = exit.GetJetwayId();
+        if (id > 0 && handler && handler->FindJetway(static_cast<uint32_t>(id))) continue;
+        user.AssignJetwayToExit(door, -1);
+    }
+}
+
 // Everything of the previous bubble that the rebuild replaces; the module is asked to stop its jetways.
 void ResetForRebuild()
 {
@@ -149,7 +162,7 @@ void ResetForRebuild()
     if (parts.activeObjects) {
         parts.activeObjects->ResetRequestedCount();
         parts.activeObjects->ResetCreatedCount();
-        parts.activeObjects->GetUserAircraft().ResetExitStates();
+        FreeDoorsOfPlacedJetways(parts.activeObjects->GetUserAircraft());
     }
     FSProcess::AnswerApiJobsStoppedByRebuild();
     if (parts.jetwayHandler) parts.jetwayHandler->ResetAllJetways();

@@ -85,6 +85,24 @@ void TakeReport(Jetway& jetway, JetwayData& received, bool mismatch)
     jetway.SetAbortRequested(false);
 }
 
+// A job taken out of the queue before it started, or ended where the jetway stood, gives the user
+// aircraft's door back as it was: a docking frees the door it took, an undocking serves its door again
+// (when no other jetway took it meanwhile). The first job of the queue runs already: its door is the one it
+// moves to or from.
+void GiveWaitingDoorBack(const JetwayHandler& handler, uint32_t id)
+{
+    UserAircraft* user = User();
+    if (!user || handler.IsRegistered(id)) return;
+    SimObject* object = FindJetwayObject(id);
+    const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+    if (!jetway) return;
+    const std::string door = handler.JobDoor(id);
+    if (!jetway->IsDocked()) user->ReleaseJetway(static_cast<int32_t>(id));
+    else if (!door.empty() && user->GetExit(door).GetJetwayId() == -1 &&
+             user->GetExitNameOfJetway(static_cast<int32_t>(id)).empty())
+        user->AssignJetwayToExit(door, static_cast<int32_t>(id));
+}
+
 // A finished job of a jetway that an API client registered: the answer goes back to the client.
 void ReportApiJob(uint32_t id, JetwayData& received, bool aborted, bool mismatch)
 {
@@ -101,10 +119,13 @@ void ReportApiJob(uint32_t id, JetwayData& received, bool aborted, bool mismatch
         status = jetway->IsDocked() ? api_wire::kTriggerDocked : api_wire::kTriggerUndocked;
     }
     // A job that ended undocked (an undocking, or a docking stopped on its way) serves no door of the user
-    // aircraft, nor does a jetway that is gone.
+    // aircraft, nor does a jetway that is gone; one that ended docked (a report of before, an undocking the
+    // module refused) serves its door again.
     const Jetway* ended = object ? CurrentJetway(*object) : nullptr;
     if (UserAircraft* user = User(); user && (!ended || !ended->IsDocked()))
         user->ReleaseJetway(static_cast<int32_t>(id));
+    else if (const JetwayHandler* handler = Parts().jetwayHandler.get())
+        GiveWaitingDoorBack(*handler, id);
     AnswerJobClient(id, status, object);
 }
 
@@ -142,9 +163,9 @@ void ReportInternalJob(SimObject* object, JetwayData& received, bool aborted, bo
     if (handler && !handler->HasQueued() && !aiJob && standOps.GetAutoDockState() == 2)
         standOps.SetAutoDockState(0);
     if (!aiJob) {
-        // A job that ended undocked (an undocking, or a docking stopped on its way) serves no door.
-        if (UserAircraft* user = User(); user && !jetway->IsDocked())
-            user->ReleaseJetway(static_cast<int32_t>(object->GetObjectId()));
+        // A job that ended undocked (an undocking, or a docking stopped on its way) serves no door; one that
+        // ended docked (a report of before, an undocking the module refused) serves its door again.
+        if (handler) GiveWaitingDoorBack(*handler, object->GetObjectId());
         return;
     }
     if (!jetway->IsDocked()) {
@@ -199,22 +220,6 @@ bool DoorHasDockedJetway(const UserAircraft& user, const std::string& door)
     SimObject* object = id > 0 ? FindJetwayObject(static_cast<uint32_t>(id)) : nullptr;
     const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
     return jetway && jetway->IsDocked() && !jetway->IsMoving();
-}
-
-// A job taken out of the queue before it started gives the user aircraft's door back as it was: a docking
-// frees the door it took, an undocking serves its door again. The first job of the queue runs already: its
-// door is the one it moves to or from.
-void GiveWaitingDoorBack(const JetwayHandler& handler, uint32_t id)
-{
-    UserAircraft* user = User();
-    if (!user || handler.IsRegistered(id)) return;
-    SimObject* object = FindJetwayObject(id);
-    const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
-    if (!jetway) return;
-    const std::string door = handler.JobDoor(id);
-    if (!jetway->IsDocked()) user->ReleaseJetway(static_cast<int32_t>(id));
-    else if (!door.empty() && user->GetExit(door).GetJetwayId() == -1)
-        user->AssignJetwayToExit(door, static_cast<int32_t>(id));
 }
 
 // Whether the jetway is one of the user's stand: a placed jetway of the selected stand, or one that a client

@@ -1326,6 +1326,128 @@ void JetwayPageDockingToADoorAClientsJetwayServes(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 1u);
 }
 
+// ---- Attacks on the one end of a job ----
+
+// B22's front jetway docks at door 1L and the client's own jetway, standing where the rear one stands, at
+// door 2L; both stand docked when the pilot chooses "Reload All!" (or sets the aircraft down elsewhere and
+// back). The placed jetway goes with its object; the client's own jetway stays docked, and so does the
+// door it serves; its next trigger undocks it.
+void ARebuildKeepsTheDoorOfAClientsDockedJetway(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    api_wire::JetwayInformRequest registration = t.Registration(own);
+    registration.latitude = kB22RearLatitude;
+    registration.longitude = kB22RearLongitude;
+    registration.heading = 240.0;
+    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+    std::vector<Answer> answers = t.Trigger(t.Front(), "1L");
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    answers = t.Trigger(own, "2L", true);
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    t.ExpectRuleAtRest("both docked");
+
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    EXPECT_TRUE(t.Serve(5000).empty()) << "no job ran";
+    t.ExpectRuleAtRest("the reload");
+    EXPECT_TRUE(t.Docked(own));
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), static_cast<int32_t>(own));
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), -1);
+
+    answers = t.Trigger(own, "2L", true);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerUndocked);
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), -1);
+}
+
+// B22's jetways, docked by "Auto-Dock", undock by "Auto-Undock", the first job under way at the module.
+// Another client sends that jetway's report naming the Out area its docking's record still lies in: the
+// record says docked. The job ends where that record says, and the door agrees with it.
+void AnotherClientSendsAStaleReportOfTheStandsUndocking(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const size_t before = program.AnsweredJobs().size();
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    ASSERT_EQ(t.ServedExits(), 2u);
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoUndock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    const uint32_t first = program.HeldJobs()[0] / 10;
+    // The stand-in writes its records to the Out areas 1 to 8 in turn.
+    const std::vector<std::pair<uint32_t, bool>>& answered = program.AnsweredJobs();
+    DWORD area = 0;
+    for (size_t i = 0; i < answered.size(); ++i)
+        if (answered[i].first == first && answered[i].second) area = static_cast<DWORD>(i % 8 + 1);
+    ASSERT_NE(area, 0u);
+    ASSERT_GE(answered.size(), before + 2u);
+    t.ClientSends("VELK.JetwayAction.Done", first * 10 + area);
+    EXPECT_FALSE(program::Parts().jetwayHandler->IsRegistered(first)) << "the job ended";
+    t.ExpectRuleAtRest("the stale report");
+}
+
+// "Reload All!" waits for the module's answer to its reset when another client sends that answer
+// ("VELK.ReloadAll") first: the objects are placed, and "Auto-Dock" starts B22's docking. The module's own
+// answer, coming then, is a reset orvane did not ask for: the docking under way ends, the one waiting is
+// dropped, and the module's report of the first, after, ends nothing. The stand docks and undocks after it.
+void AnotherClientAnswersTheRebuildsReset(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    program.HoldModuleResets(true);
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    t.Serve(2000);
+    t.ClientSends("VELK.ReloadAll", 0);
+    t.Serve(5000);
+    ASSERT_FALSE(program.CreatedTitles().empty()) << "the objects are placed";
+    t.PilotSelectsB22();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    program.Log().Clear();
+    program.HoldModuleResets(false);
+    t.ExpectRuleAtRest("the module's answer");
+    EXPECT_EQ(t.ServedExits(), 0u);
+    EXPECT_FALSE(program.Log().Has("with no job waiting")) << ::testing::PrintToString(program.Log().Lines());
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock after");
+    EXPECT_EQ(t.ServedExits(), 2u);
+    EXPECT_TRUE(t.AutoUndock());
+    t.ExpectRuleAtRest("Auto-Undock");
+    EXPECT_EQ(t.ServedExits(), 0u);
+}
+
+// The state check docks B22's jetways, the first job under way; another client resets the module twice,
+// and the pilot chooses "Reload All!" right after: every job ends once, and the next checks dock the
+// stand again.
+void TwoUnaskedResetsThenReloadAll(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    ASSERT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear())) << "docked at the first check";
+    t.Beacon(true);
+    t.ExpectRuleAtRest("beacon on");
+    program.HoldJetwayJobs(true);
+    t.Beacon(false);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    t.ClientSends("VELK.JetwayAction.ResetAll", 0);
+    t.ClientSends("VELK.JetwayAction.ResetAll", 0);
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem("VELK 1.7.1", "Reload All!"));
+    t.Serve(5000);
+    t.ExpectRuleAtRest("the reload");
+    ASSERT_TRUE(program.Sim().PressKey("Ctrl+Shift+V"));
+    program.Run(3 * kStateCheckMs);
+    t.ExpectRuleAtRest("the next checks");
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -1366,7 +1488,12 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock", false,
                  JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock},
         Sequence{"JetwayPageDockingToADoorAClientsJetwayServes", false,
-                 JetwayPageDockingToADoorAClientsJetwayServes}),
+                 JetwayPageDockingToADoorAClientsJetwayServes},
+        Sequence{"ARebuildKeepsTheDoorOfAClientsDockedJetway", false, ARebuildKeepsTheDoorOfAClientsDockedJetway},
+        Sequence{"AnotherClientSendsAStaleReportOfTheStandsUndocking", false,
+                 AnotherClientSendsAStaleReportOfTheStandsUndocking},
+        Sequence{"AnotherClientAnswersTheRebuildsReset", false, AnotherClientAnswersTheRebuildsReset},
+        Sequence{"TwoUnaskedResetsThenReloadAll", true, TwoUnaskedResetsThenReloadAll}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
