@@ -1448,6 +1448,45 @@ void TwoUnaskedResetsThenReloadAll(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 2u);
 }
 
+// The client's own jetway docks at door 2L and "Auto-Dock" starts B22's docking beside it, every job under
+// way at the module, when another client resets the module: the client hears of its job once (aborted),
+// and its removal of the jetway right after is answered alone; "Auto-Dock" then docks the stand.
+void AnotherClientsResetStopsAClientsJobBesideTheStands(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    api_wire::JetwayInformRequest registration = t.Registration(own);
+    registration.latitude = kB22RearLatitude;
+    registration.longitude = kB22RearLongitude;
+    registration.heading = 240.0;
+    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+    program.HoldJetwayJobs(true);
+    ASSERT_EQ(t.Trigger(own, "2L", true).size(), 1u) << "docking";
+    t.AutoDock();
+    program.Run(200);
+    ASSERT_GE(program.HeldJobs().size(), 2u);
+    t.ClientSends("VELK.JetwayAction.ResetAll", 0);
+    std::vector<Answer> answers = t.Serve(1000);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.jetwayId, own);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAborted);
+    EXPECT_TRUE(t.Client().JetwayInform([&] {
+        api_wire::JetwayInformRequest remove;
+        remove.mode = api_wire::kInformRemove;
+        remove.jetwayId = own;
+        return remove;
+    }()));
+    answers = t.Serve(1000);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].kind, Answer::Kind::InformStatus);
+    t.ExpectRuleAtRest("the reset and the removal");
+    EXPECT_EQ(t.ServedExits(), 0u);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -1493,7 +1532,9 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"AnotherClientSendsAStaleReportOfTheStandsUndocking", false,
                  AnotherClientSendsAStaleReportOfTheStandsUndocking},
         Sequence{"AnotherClientAnswersTheRebuildsReset", false, AnotherClientAnswersTheRebuildsReset},
-        Sequence{"TwoUnaskedResetsThenReloadAll", true, TwoUnaskedResetsThenReloadAll}),
+        Sequence{"TwoUnaskedResetsThenReloadAll", true, TwoUnaskedResetsThenReloadAll},
+        Sequence{"AnotherClientsResetStopsAClientsJobBesideTheStands", false,
+                 AnotherClientsResetStopsAClientsJobBesideTheStands}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
