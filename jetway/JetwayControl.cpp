@@ -234,13 +234,17 @@ bool JetwayControl::OperateJetwayForUser(SimObject& object, const std::string& d
     if (dropWaitingJobs) dropWaitingJobs();
     // A docked jetway undocks whether or not the door is still in reach, and frees the door it serves: the
     // door named may be another jetway's (a page opened before the jetways moved names the door it offered).
+    // The job's door is the one it serves, so that a job given back, or ended docked, serves that one again.
+    std::string jobDoor = useGivenDoor ? std::string() : doorName;
     if (docked) {
+        if (const std::string served = aircraft_.GetExitNameOfJetway(static_cast<int32_t>(objectId)); !served.empty())
+            jobDoor = served;
         aircraft_.ReleaseJetway(static_cast<int32_t>(objectId));
     } else {
         aircraft_.AssignJetwayToExit(doorName, static_cast<int32_t>(objectId));
         aircraft_.StoreStandPosition(UserAircraft::kDockingStandRadius);
     }
-    handler_.NoteJobDoor(objectId, useGivenDoor ? std::string() : doorName);
+    handler_.NoteJobDoor(objectId, jobDoor);
     handler_.AddPendingDoor(objectId);
     TriggerJetway(source);
     return solved;

@@ -1391,6 +1391,38 @@ void AnotherClientSendsAStaleReportOfTheStandsUndocking(UserExitsSequence& t)
     t.ExpectRuleAtRest("the stale report");
 }
 
+// A client undocks B22's front jetway, docked at door 1L, with a trigger that names door 2L (the door a
+// client names need not be the one the jetway serves), the rear jetway undocked; another client then sends
+// the front jetway's report with the area of its docking, so that the job ends docked: the front jetway
+// serves door 1L again, the door it stood at, not the door the trigger named.
+void AStaleReportOfAnUndockingNamedWithAnotherDoor(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    const DWORD front = t.Front();
+    const DWORD rear = t.Rear();
+    ASSERT_EQ(t.Trigger(rear, "2L").size(), 2u);
+    ASSERT_FALSE(t.Docked(rear));
+    program.HoldJetwayJobs(true);
+    std::vector<Answer> answers = t.Trigger(front, "2L");
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].status.status, api_wire::kTriggerAiUndocking);
+    // The stand-in writes its records to the Out areas 1 to 8 in turn.
+    const std::vector<std::pair<uint32_t, bool>>& answered = program.AnsweredJobs();
+    DWORD area = 0;
+    for (size_t i = 0; i < answered.size(); ++i)
+        if (answered[i].first == front && answered[i].second) area = static_cast<DWORD>(i % 8 + 1);
+    ASSERT_NE(area, 0u);
+    t.ClientSends("VELK.JetwayAction.Done", front * 10 + area);
+    program.LoseHeldJobs();
+    t.ExpectRuleAtRest("the stale report");
+    EXPECT_TRUE(t.Docked(front));
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(front));
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), -1);
+}
+
 // "Reload All!" waits for the module's answer to its reset when another client sends that answer
 // ("VELK.ReloadAll") first: the objects are placed, and "Auto-Dock" starts B22's docking. The module's own
 // answer, coming then, is a reset orvane did not ask for: the docking under way ends, the one waiting is
@@ -1529,6 +1561,7 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"JetwayPageDockingToADoorAClientsJetwayServes", false,
                  JetwayPageDockingToADoorAClientsJetwayServes},
         Sequence{"ARebuildKeepsTheDoorOfAClientsDockedJetway", false, ARebuildKeepsTheDoorOfAClientsDockedJetway},
+        Sequence{"AStaleReportOfAnUndockingNamedWithAnotherDoor", false, AStaleReportOfAnUndockingNamedWithAnotherDoor},
         Sequence{"AnotherClientSendsAStaleReportOfTheStandsUndocking", false,
                  AnotherClientSendsAStaleReportOfTheStandsUndocking},
         Sequence{"AnotherClientAnswersTheRebuildsReset", false, AnotherClientAnswersTheRebuildsReset},

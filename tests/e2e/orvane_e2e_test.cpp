@@ -1337,7 +1337,7 @@ TEST(OrvaneUserJetways, ADockedJetwayGivenAFarDoorUndocks)
     EXPECT_GT(times[3] - times[2], 10.0) << "the undocking's Start at " << times[2] << " s, its Done at " << times[3];
     const std::string log = root.Log();
     EXPECT_NE(log.find("[JETWAY JOB] Jetway 'B22 Jetway Front' [" + std::to_string(front) +
-                       "] undocking from the door of the user aircraft"),
+                       "] undocking from door 1L of the user aircraft"),
               std::string::npos)
         << log;
 }
