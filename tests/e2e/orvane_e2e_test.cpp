@@ -4,10 +4,13 @@
 // jetway out of reach, before and after "Reload All!"); the example API client asked to dock a docked
 // jetway, to undock one still docking and to dock one still undocking; the user's jetways and doors: a
 // client of the test's own that gives a docked jetway a door the solver cannot use, and the beacon switched
-// on while the jetways dock.
+// on while the jetways dock; what ends a jetway's job: a client cutting B22's docking (a trigger of a jetway
+// with no object, a reset of the module, a forged report), a trigger while orvane's reset waits for the
+// module's answer, a registration whose id orvane's new object takes, resets during an AI aircraft's jobs.
 //
-// Nothing here waits for a time: each step waits for a process to end or for a line of the simulator's
-// timeline to arrive on its standard output.
+// Nothing here waits for a time: each step waits for a process to end, for a line of the simulator's
+// timeline to arrive on its standard output, or for an event of the simulator that a client of the test's
+// own hears in lock-step with it (a job's start, the simulator's 6Hz ticks).
 #include "examples/api_client/ApiClient.h"
 #include "tests/app/GuideExamples.h"
 #include "platform/simconnect/SimConnect.h"
@@ -20,8 +23,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -983,6 +988,8 @@ public:
     }
     api_client::ApiClient& Client() { return *client_; }
     HANDLE Handle() const { return handle_; }
+    // Every message the connection delivers is handed to the observer too, after the API client has seen it.
+    void Observe(std::function<void(const SIMCONNECT_RECV&, DWORD)> observer) { observer_ = std::move(observer); }
 
     void Dispatch()
     {
@@ -994,6 +1001,7 @@ public:
                     reinterpret_cast<const SIMCONNECT_RECV_SYSTEM_STATE*>(message)->dwRequestID == kSyncRequest)
                     self->synced_ = true;
                 self->client_->HandleMessage(message, size);
+                if (self->observer_) self->observer_(*message, size);
             },
             this);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -1038,6 +1046,7 @@ private:
     HANDLE handle_ = nullptr;
     std::unique_ptr<api_client::ApiClient> client_;
     bool synced_ = false;
+    std::function<void(const SIMCONNECT_RECV&, DWORD)> observer_;
 };
 
 // Random records into the API areas, each with a request event, as fast as the connection takes them.
@@ -1389,6 +1398,710 @@ TEST(OrvaneUserJetways, TheBeaconOnWhileTheJetwaysDockUndocksThemOnceDocked)
             EXPECT_NE(lines[1].find("] undocking from door "), std::string::npos) << lines[1];
         }
     }
+}
+
+// ---- Every job ends, once ----
+
+// A day of simhost (fast, in lock-step with its clients) and orvane over a copy of the sample machine: the
+// timeline goes to a file read as it grows, and the test's own connections go to this machine root.
+class JobDay {
+public:
+    explicit JobDay(const std::string& scenario, bool withModule = true) : timeline_(root_)
+    {
+        fs::copy(kSampleMachine, root_.Root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        std::vector<std::string> argv = {kSimhost, "--scenario", kFixtures + "/" + scenario};
+        if (withModule) argv.insert(argv.end(), {"--module", kBrannet});
+        sim_ = std::make_unique<Process>(argv, root_.Path(), false, false, timeline_.path.string());
+    }
+
+    // orvane, once simhost listens.
+    bool StartOrvane()
+    {
+        if (!WaitFor("listening at", 10000)) return false;
+        orvane_ = std::make_unique<Process>(std::vector<std::string>{kOrvane, "P3Dv4"}, root_.Path(), false, false);
+        return orvane_->Started();
+    }
+    // Whether the text has come in the timeline within limitMs of real time; meanwhile (a client's dispatch,
+    // so that the simulator need not wait for it) runs between the looks.
+    bool WaitFor(const std::string& text, int64_t limitMs = 120000, const std::function<void()>& meanwhile = {}) const
+    {
+        const Clock::time_point start = Clock::now();
+        while (timeline_.Text().find(text) == std::string::npos && MsSince(start) < limitMs) {
+            const Clock::time_point looked = Clock::now();
+            do {
+                if (meanwhile) meanwhile();
+                else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            } while (MsSince(looked) < 20);
+        }
+        return timeline_.Text().find(text) != std::string::npos;
+    }
+    // Waits for the end of the day: simhost's exit status, then orvane's.
+    std::pair<int, int> End()
+    {
+        const int sim = sim_->Wait();
+        return {sim, orvane_ ? orvane_->Wait() : -1};
+    }
+    std::string Timeline() const { return timeline_.Text(); }
+    std::string Log() const { return root_.Log(); }
+
+private:
+    MachineRoot root_;
+    ConnectTo connect_{root_.Path()};
+    TimelineFile timeline_;
+    std::unique_ptr<Process> sim_;
+    std::unique_ptr<Process> orvane_;
+};
+
+// The test's own client, in lock-step with the simulator: an API client that also hears the jobs orvane
+// starts at the module and orvane's resets of it, counts the simulator's 6Hz ticks when asked, and sends the
+// module's events itself, as any client can.
+class LockStepClient {
+public:
+    explicit LockStepClient(const std::string& name) : api_(name)
+    {
+        api_.Observe([this](const SIMCONNECT_RECV& message, DWORD size) { Note(message, size); });
+    }
+    bool Register() { return api_.Register() && RegisterEvents(); }
+    // The module's events alone: orvane need not be there.
+    bool RegisterEvents()
+    {
+        const HANDLE h = api_.Handle();
+        if (!h) return false;
+        for (const auto& [id, name] : kEvents)
+            if (FAILED(SimConnect_MapClientEventToSimEvent(h, id, name))) return false;
+        for (const DWORD heard : {kStart, kResetAll, kDone})
+            if (FAILED(SimConnect_AddClientEventToNotificationGroup(h, kGroup, heard, FALSE))) return false;
+        return SUCCEEDED(SimConnect_SetNotificationGroupPriority(h, kGroup, SIMCONNECT_GROUP_PRIORITY_HIGHEST)) &&
+               api_.Sync();
+    }
+    ApiConnection& Api() { return api_; }
+
+    // The data of the first event of that name ("VELK.JetwayAction.Start", "VELK.JetwayAction.ResetAll" or
+    // "VELK.JetwayAction.Done") heard and not yet taken for which which holds; those before it are passed over.
+    std::optional<DWORD> Await(const std::string& name, const std::function<bool(DWORD)>& which, int64_t limitMs)
+    {
+        const Clock::time_point start = Clock::now();
+        while (MsSince(start) < limitMs) {
+            while (!heard_.empty()) {
+                const auto [event, data] = heard_.front();
+                heard_.pop_front();
+                if (event == name && which(data)) return data;
+            }
+            api_.Dispatch();
+        }
+        return std::nullopt;
+    }
+    // Returns after count of the simulator's 6Hz ticks (six a simulated second).
+    bool AwaitTicks(int count)
+    {
+        ticks_ = 0;
+        if (FAILED(SimConnect_SubscribeToSystemEvent(api_.Handle(), kTick, "6Hz"))) return false;
+        const Clock::time_point start = Clock::now();
+        while (ticks_ < count && MsSince(start) < 60000) api_.Dispatch();
+        SimConnect_UnsubscribeFromSystemEvent(api_.Handle(), kTick);
+        return ticks_ >= count;
+    }
+    // Creates an object of the title in the simulator; its id once the simulator has given it.
+    std::optional<DWORD> CreateObject(const std::string& title, const SIMCONNECT_DATA_INITPOSITION& position)
+    {
+        created_.reset();
+        if (FAILED(SimConnect_AICreateSimulatedObject(api_.Handle(), title.c_str(), position, kCreateRequest)))
+            return std::nullopt;
+        const Clock::time_point start = Clock::now();
+        while (!created_ && MsSince(start) < 10000) api_.Dispatch();
+        return created_;
+    }
+    // One of the events of kEvents, to the user object at the highest priority.
+    bool Send(const std::string& name, DWORD data)
+    {
+        for (const auto& [id, event] : kEvents)
+            if (name == event)
+                return SUCCEEDED(SimConnect_TransmitClientEvent(api_.Handle(), SIMCONNECT_OBJECT_ID_USER, id, data,
+                                                                SIMCONNECT_GROUP_PRIORITY_HIGHEST,
+                                                                SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY));
+        return false;
+    }
+    // The statuses of the trigger answers for the jetway, up to the one that ends its job (or none within
+    // limitMs).
+    std::vector<uint32_t> TriggerStatuses(uint32_t jetway, int64_t limitMs = 60000)
+    {
+        std::vector<uint32_t> seen;
+        const Clock::time_point start = Clock::now();
+        while (MsSince(start) < limitMs) {
+            const auto answer = api_.Await(api_client::Answer::Kind::TriggerStatus, limitMs - MsSince(start));
+            if (!answer) break;
+            if (answer->status.jetwayId != jetway) continue;
+            seen.push_back(answer->status.status);
+            if (answer->status.status != api_wire::kTriggerAiDocking &&
+                answer->status.status != api_wire::kTriggerAiUndocking)
+                break;
+        }
+        return seen;
+    }
+
+private:
+    static constexpr DWORD kGroup = 0x5150;
+    static constexpr DWORD kTick = 0x5190;
+    static constexpr DWORD kCreateRequest = 0x5180;
+    static constexpr DWORD kStart = 0x5101, kResetAll = 0x5102, kDone = 0x5103, kReloadAll = 0x5104;
+    static constexpr std::pair<DWORD, const char*> kEvents[] = {{kStart, "VELK.JetwayAction.Start"},
+                                                                {kResetAll, "VELK.JetwayAction.ResetAll"},
+                                                                {kDone, "VELK.JetwayAction.Done"},
+                                                                {kReloadAll, "VELK.ReloadAll"}};
+
+    void Note(const SIMCONNECT_RECV& message, DWORD size)
+    {
+        if (message.dwID == SIMCONNECT_RECV_ID_ASSIGNED_OBJECT_ID && size >= sizeof(SIMCONNECT_RECV_ASSIGNED_OBJECT_ID)) {
+            const auto& assigned = static_cast<const SIMCONNECT_RECV_ASSIGNED_OBJECT_ID&>(message);
+            if (assigned.dwRequestID == kCreateRequest) created_ = assigned.dwObjectID;
+            return;
+        }
+        if (message.dwID != SIMCONNECT_RECV_ID_EVENT || size < sizeof(SIMCONNECT_RECV_EVENT)) return;
+        const auto& event = static_cast<const SIMCONNECT_RECV_EVENT&>(message);
+        if (event.uEventID == kTick) ++ticks_;
+        for (const auto& [id, name] : kEvents)
+            if (event.uEventID == id) heard_.emplace_back(name, event.dwData);
+    }
+
+    ApiConnection api_;
+    std::deque<std::pair<std::string, DWORD>> heard_;
+    int ticks_ = 0;
+    std::optional<DWORD> created_;
+};
+
+// A client's own jetway where B23's first jetway stands (B23 is none of the user's), registered under the id;
+// the status of the answer.
+uint32_t RegisterAtB23(ApiConnection& api, uint32_t id)
+{
+    api_wire::JetwayInformRequest registration;
+    registration.mode = api_wire::kInformRegister;
+    registration.jetwayId = id;
+    registration.latitude = 48.10030;
+    registration.longitude = 11.50585;
+    registration.altitudeFeet = 1650.0;
+    registration.heading = 335.0;
+    registration.stand = {"XVLK", "GATE_B", 23};
+    registration.multiIndex = 1;
+    registration.simTitle = "Quorvath_VELK_JetwayH";
+    registration.doorTargets = {5, 55, 50, 10};
+    api.Forget();
+    if (!api.Client().JetwayInform(registration)) return 0xFFFFFFFFu;
+    const auto registered = api.Await(api_client::Answer::Kind::InformStatus, 10000);
+    return registered && registered->status.jetwayId == id ? registered->status.status : 0xFFFFFFFFu;
+}
+
+// The docking of a client's jetway registered at B23 (RegisterAtB23) to a door the client gives itself: where
+// door 1L of an A320 on B23's stop would be.
+api_wire::JetwayTriggerRequest DockAtB23(uint32_t id)
+{
+    api_wire::JetwayTriggerRequest trigger;
+    trigger.jetwayId = id;
+    trigger.own = true;
+    trigger.door = "B23 1L";
+    trigger.overrideDoor = true;
+    trigger.doorData = {48.10008456, 11.50597458, 1661.2, 1.85, 0.0, 0.0, 4.0, 4.0};
+    return trigger;
+}
+
+api_wire::JetwayQueryRequest B22Query()
+{
+    api_wire::JetwayQueryRequest query;
+    query.stand = {"XVLK", "GATE_B", 22};
+    query.latitude = 48.099968;
+    query.longitude = 11.5046;
+    query.altitudeFeet = 1660.2;
+    return query;
+}
+
+// The jetways of a stand of XVLK's pier B as a fresh JetwayQuery answers them.
+std::optional<api_wire::JetwayResponse> AskPierB(ApiConnection& api, uint32_t stand)
+{
+    api_wire::JetwayQueryRequest query = B22Query();
+    query.stand.number = stand;
+    api.Forget();
+    if (!api.Client().JetwayQuery(query)) return std::nullopt;
+    const auto answer = api.Await(api_client::Answer::Kind::JetwayResponse, 10000);
+    if (!answer) return std::nullopt;
+    return answer->jetways;
+}
+
+std::optional<api_wire::JetwayResponse> AskB22(ApiConnection& api) { return AskPierB(api, 22); }
+
+// The slot of the stand's answer whose jetway's name holds the word ("Front", "Rear"); -1 when none.
+int SlotNamed(const api_wire::JetwayResponse& answer, const std::string& word)
+{
+    for (uint32_t i = 0; i < answer.count && i < api_wire::kSlots; ++i)
+        if (answer.names[i].find(word) != std::string::npos) return static_cast<int>(i);
+    return -1;
+}
+
+// A client event of the timeline: when, which, its data and its sender.
+struct TimelineEvent {
+    double seconds = 0.0;
+    std::string name;
+    uint32_t data = 0;
+    std::string from;
+};
+
+std::vector<TimelineEvent> ClientEvents(const std::string& timeline)
+{
+    std::vector<TimelineEvent> events;
+    const std::regex line(R"(\[ *([0-9.]+)\] event '([^']+)' data (\d+) from '([^']+)')");
+    for (auto it = std::sregex_iterator(timeline.begin(), timeline.end(), line); it != std::sregex_iterator(); ++it)
+        events.push_back({std::stod((*it)[1]), (*it)[2], static_cast<uint32_t>(std::stoul((*it)[3])), (*it)[4]});
+    return events;
+}
+
+// The jetway's job starts ('S', orvane's) and ends ('D', the module's) in the timeline from `after` on, in order.
+std::string JobEvents(const std::vector<TimelineEvent>& events, uint32_t jetway, double after = 0.0)
+{
+    std::string jobs;
+    for (const TimelineEvent& e : events) {
+        if (e.seconds < after || e.data / 10 != jetway) continue;
+        if (e.name == "VELK.JetwayAction.Start" && e.from == "Orvane VELK") jobs += 'S';
+        if (e.name == "VELK.JetwayAction.Done" && e.from == "brannet") jobs += 'D';
+    }
+    return jobs;
+}
+
+// orvane's "[JETWAY JOB]" lines of one jetway, from their tag on.
+std::vector<std::string> JobLines(const std::string& log, uint32_t jetway)
+{
+    std::vector<std::string> lines;
+    const std::string named = "' [" + std::to_string(jetway) + "] ";
+    for (const std::string& line : Lines(log))
+        if (const size_t at = line.find("[JETWAY JOB] Jetway '"); at != std::string::npos && line.find(named) != std::string::npos)
+            lines.push_back(line.substr(at));
+    return lines;
+}
+
+// The log's lines that hold the text, from the text on, each as often as it was said: a line that the log's
+// repeat limiter held back counts in the line that says how often it came again ("... repeated 2 more times").
+std::vector<std::string> Said(const std::string& log, const std::string& text)
+{
+    std::vector<std::string> said;
+    const std::regex repeated(R"((.*) \.\.\. repeated (\d+) more times?)");
+    for (const std::string& line : Lines(log)) {
+        const size_t at = line.find(text);
+        if (at == std::string::npos) continue;
+        const std::string rest = line.substr(at);
+        std::smatch summary;
+        if (!std::regex_match(rest, summary, repeated)) {
+            said.push_back(rest);
+            continue;
+        }
+        for (int i = std::stoi(summary[2]); i > 0; --i) said.push_back(summary[1]);
+    }
+    return said;
+}
+
+const std::string kUnaskedReset =
+    "[DLL:RESET_ALL] The jetway module stopped its jetways without the program asking: ";
+
+// What ends the front jetway's job 2 s into its docking at B22 (the rear one still docking too).
+struct DockingCut {
+    const char* name;
+    enum class Act { TriggerOfAMissingObject, HostileReset, SpoofedDone } act;
+    int jobsEnded;          // the count of the module's unasked reset line; 0: no reset
+    const char* afterCut;   // each B22 jetway's job starts ('S') and the module's ends ('D') from the cut on
+};
+
+void PrintTo(const DockingCut& row, std::ostream* os) { *os << row.name; }
+
+class OrvaneJobEndsAtB22 : public ::testing::TestWithParam<DockingCut> {};
+
+// The parked A320's jetways at B22 dock by themselves at the first check of the aircraft's state, the rear one
+// first. 2 s into the front one's docking a client cuts it: (a) it triggers a jetway of its own, registered
+// under an id the simulator has given to no object (the module's writes to it fail, and the module resets
+// itself); (b) it sends the module's reset itself; (c) it sends a module's report of the front jetway's job,
+// whose record no job wrote. Whatever ended the jobs, the next checks of the aircraft's state dock the stand:
+// at 190 s a client finds both jetways docked at their doors, and the beacon, on at 200 s, undocks both.
+TEST_P(OrvaneJobEndsAtB22, ACutInTheDockingLeavesTheStandDockedAndTheBeaconUndocksIt)
+{
+    const DockingCut& row = GetParam();
+    JobDay day("docking_at_b22_beacon_at_200.xml");
+    ASSERT_TRUE(day.StartOrvane());
+    ASSERT_TRUE(day.WaitFor("waiting for a client named like 'API client'")) << day.Timeline();
+
+    uint32_t front = 0, rear = 0;
+    constexpr uint32_t kMissing = 900;
+    {
+        LockStepClient client("Job ends API client");
+        ASSERT_TRUE(client.Register());
+        if (row.act == DockingCut::Act::TriggerOfAMissingObject) {
+            ASSERT_EQ(RegisterAtB23(client.Api(), kMissing), api_wire::kInformRegistered);
+        }
+        // The rear jetway's job starts first; by then the stand is chosen and its jetways are those that move.
+        const auto rearStart = client.Await("VELK.JetwayAction.Start", [](DWORD) { return true; }, 60000);
+        ASSERT_TRUE(rearStart.has_value()) << day.Timeline();
+        const auto b22 = AskB22(client.Api());
+        ASSERT_TRUE(b22.has_value());
+        const int frontSlot = SlotNamed(*b22, "Front"), rearSlot = SlotNamed(*b22, "Rear");
+        ASSERT_GE(frontSlot, 0);
+        ASSERT_GE(rearSlot, 0);
+        front = b22->ids[frontSlot];
+        rear = b22->ids[rearSlot];
+        ASSERT_EQ(*rearStart / 10, rear);
+        ASSERT_TRUE(client.Await("VELK.JetwayAction.Start", [&](DWORD data) { return data / 10 == front; }, 60000));
+        ASSERT_TRUE(client.AwaitTicks(12));
+
+        switch (row.act) {
+        case DockingCut::Act::TriggerOfAMissingObject: {
+            client.Api().Forget();
+            ASSERT_TRUE(client.Api().Client().JetwayTrigger(DockAtB23(kMissing)));
+            // Started, then ended by the module's own reset: aborted.
+            EXPECT_EQ(client.TriggerStatuses(kMissing),
+                      (std::vector<uint32_t>{api_wire::kTriggerAiDocking, api_wire::kTriggerAborted}));
+            break;
+        }
+        case DockingCut::Act::HostileReset: ASSERT_TRUE(client.Send("VELK.JetwayAction.ResetAll", 0)); break;
+        case DockingCut::Act::SpoofedDone: ASSERT_TRUE(client.Send("VELK.JetwayAction.Done", front * 10 + 1)); break;
+        }
+        ASSERT_TRUE(client.Api().Sync());
+    }
+
+    ASSERT_TRUE(day.WaitFor("waiting for a client named like 'Stand check client'")) << day.Timeline();
+    {
+        ApiConnection check("Stand check client");
+        ASSERT_TRUE(check.Register());
+        const auto b22 = AskB22(check);
+        ASSERT_TRUE(b22.has_value());
+        const int frontSlot = SlotNamed(*b22, "Front"), rearSlot = SlotNamed(*b22, "Rear");
+        ASSERT_GE(frontSlot, 0);
+        ASSERT_GE(rearSlot, 0);
+        EXPECT_EQ(b22->ids[frontSlot], front);
+        EXPECT_EQ(b22->ids[rearSlot], rear);
+        EXPECT_EQ(b22->states[frontSlot], api_wire::kSlotDocked);
+        EXPECT_EQ(api_wire::DoorName(b22->doors[frontSlot]), "1L");
+        EXPECT_EQ(b22->states[rearSlot], api_wire::kSlotDocked);
+        EXPECT_EQ(api_wire::DoorName(b22->doors[rearSlot]), "2L");
+    }
+    const auto [simExit, orvaneExit] = day.End();
+    EXPECT_EQ(simExit, 0);
+    EXPECT_EQ(orvaneExit, 0);
+
+    const std::string timeline = day.Timeline();
+    const std::string log = day.Log();
+    const std::vector<TimelineEvent> events = ClientEvents(timeline);
+    // The cut came while the front jetway docked: after its job's start, before any end of it.
+    const auto cut = std::find_if(events.begin(), events.end(), [&](const TimelineEvent& e) {
+        return e.from == "Job ends API client" &&
+               (e.name == "VELK.JetwayTrigger" || e.name == "VELK.JetwayAction.ResetAll" ||
+                e.name == "VELK.JetwayAction.Done");
+    });
+    ASSERT_NE(cut, events.end()) << timeline;
+    const auto frontStart = std::find_if(events.begin(), events.end(), [&](const TimelineEvent& e) {
+        return e.name == "VELK.JetwayAction.Start" && e.data / 10 == front;
+    });
+    ASSERT_NE(frontStart, events.end());
+    EXPECT_NEAR(cut->seconds - frontStart->seconds, 2.0, 0.5);
+    const auto frontDone = std::find_if(frontStart, events.end(), [&](const TimelineEvent& e) {
+        return e.name == "VELK.JetwayAction.Done" && e.from == "brannet" && e.data / 10 == front;
+    });
+    if (frontDone != events.end()) {
+        EXPECT_GT(frontDone->seconds, cut->seconds) << "the front jetway docked before the cut";
+    }
+
+    // A reset of the module that orvane did not ask for ended the jobs: one line for each of the module's
+    // answers after the cut, the first with the jobs it ended. (A write of the module refused after its own
+    // reset makes it reset once more; that one finds no job left.)
+    const size_t resets = static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const TimelineEvent& e) {
+        return e.name == "VELK.ReloadAll" && e.from == "brannet" && e.seconds >= cut->seconds;
+    }));
+    const std::vector<std::string> resetLines = Said(log, kUnaskedReset);
+    EXPECT_EQ(resetLines.size(), resets) << ::testing::PrintToString(resetLines);
+    EXPECT_EQ(resets > 0, row.jobsEnded > 0);
+    for (size_t i = 0; i < resetLines.size(); ++i)
+        EXPECT_EQ(resetLines[i], kUnaskedReset + std::to_string(i == 0 ? row.jobsEnded : 0) +
+                                     " jobs ended, the jetways at rest");
+    if (row.act == DockingCut::Act::TriggerOfAMissingObject) {
+        EXPECT_NE(timeline.find("event 'VELK.JetwayAction.ResetAll' data 3 from 'brannet'"), std::string::npos)
+            << "the module reset itself";
+    }
+
+    // A job the cut ended is started again by a later check of the aircraft's state, and runs to its end; the
+    // beacon undocks both: each jetway's last job, started after 200 s, ends; orvane's lines name a docking to
+    // the jetway's door and then the undocking from it.
+    for (const auto& [id, door] : {std::pair{front, "1L"}, std::pair{rear, "2L"}}) {
+        SCOPED_TRACE(door);
+        EXPECT_EQ(JobEvents(events, id, cut->seconds), row.afterCut);
+        EXPECT_EQ(JobEvents(events, id, 200.0), "SD");
+        const std::vector<std::string> lines = JobLines(log, id);
+        ASSERT_GE(lines.size(), 2u) << log;
+        EXPECT_NE(lines[lines.size() - 2].find(std::string("] docking to door ") + door), std::string::npos)
+            << ::testing::PrintToString(lines);
+        EXPECT_NE(lines.back().find(std::string("] undocking from door ") + door), std::string::npos)
+            << ::testing::PrintToString(lines);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    B22Docking, OrvaneJobEndsAtB22,
+    ::testing::Values(DockingCut{"TriggerOfAJetwayWithNoObject", DockingCut::Act::TriggerOfAMissingObject, 3, "SDSD"},
+                      DockingCut{"ResetSentByAClient", DockingCut::Act::HostileReset, 2, "SDSD"},
+                      // The module's docking runs on; the front jetway's job ended in orvane, docked.
+                      DockingCut{"ReportSpoofedByAClient", DockingCut::Act::SpoofedDone, 0, "DSD"}),
+    [](const ::testing::TestParamInfo<DockingCut>& info) { return std::string(info.param.name); });
+
+// B22's jetways once orvane has placed them, asked again until both are listed (within limitMs).
+std::optional<api_wire::JetwayResponse> AwaitB22(ApiConnection& api, int64_t limitMs = 60000)
+{
+    const Clock::time_point start = Clock::now();
+    while (MsSince(start) < limitMs) {
+        const auto b22 = AskB22(api);
+        if (b22 && b22->count == 2) return b22;
+    }
+    return std::nullopt;
+}
+
+// Whose id a client's trigger names while orvane's reset of the module waits for its answer.
+struct RebuildTrigger {
+    const char* name;
+    bool standSelected;  // through the API: the jetway is the model that moves; else its static model
+};
+
+void PrintTo(const RebuildTrigger& row, std::ostream* os) { *os << row.name; }
+
+class OrvaneJobEndsInARebuild : public ::testing::TestWithParam<RebuildTrigger> {};
+
+// "Reload All!" rebuilds every object: orvane resets the module's jetways and builds nothing before the module
+// has answered. A client's trigger of B22's front jetway meanwhile starts nothing (the rebuild would end it, the
+// answer lost): it is answered at once, 7 (jetway gone), and VELK.log says why. The module is played by the
+// test's client, which answers orvane's first reset and leaves the one of "Reload All!" unanswered until its
+// trigger has its answer; then it answers, and orvane rebuilds.
+TEST_P(OrvaneJobEndsInARebuild, ATriggerWhileTheModulesAnswerIsAwaitedIsAnsweredJetwayGone)
+{
+    const RebuildTrigger& row = GetParam();
+    JobDay day("parked_at_b22_reload_all.xml", false);
+    ASSERT_TRUE(day.WaitFor("listening at", 10000));
+    LockStepClient module("Module stand-in");
+    ASSERT_TRUE(module.RegisterEvents());
+    ASSERT_TRUE(day.StartOrvane());
+    ASSERT_TRUE(module.Await("VELK.JetwayAction.ResetAll", [](DWORD) { return true; }, 60000)) << day.Timeline();
+    ASSERT_TRUE(module.Send("VELK.ReloadAll", 0));
+    ASSERT_TRUE(module.Api().Register());
+
+    // At 20 s the clock holds: the objects around the aircraft are built, their ids settled.
+    ASSERT_TRUE(day.WaitFor("waiting for a client named like 'Rebuild check client'", 120000,
+                            [&] { module.Api().Dispatch(); }))
+        << day.Timeline();
+    const auto b22 = AwaitB22(module.Api());
+    ASSERT_TRUE(b22.has_value()) << day.Timeline();
+    const int frontSlot = SlotNamed(*b22, "Front");
+    ASSERT_GE(frontSlot, 0);
+    uint32_t front = b22->ids[frontSlot];
+    if (row.standSelected) {
+        module.Api().Forget();
+        ASSERT_TRUE(module.Api().Client().StandInform({api_wire::kStandSelect, {"XVLK", "GATE_B", 22}}));
+        const auto selected = module.Api().Await(api_client::Answer::Kind::StandStatus, 10000);
+        ASSERT_TRUE(selected.has_value());
+        ASSERT_EQ(selected->status.status, api_wire::kStandSelected);
+        const uint32_t staticId = front;
+        for (const Clock::time_point asking = Clock::now(); front == staticId && MsSince(asking) < 60000;)
+            if (const auto now = AskB22(module.Api()); now && now->count == 2) front = now->ids[frontSlot];
+        ASSERT_NE(front, staticId) << "the stand's selection makes its jetways anew";
+    }
+    {
+        ApiConnection check("Rebuild check client");
+        ASSERT_TRUE(day.WaitFor("a client named like 'Rebuild check client' is there", 60000, [&] {
+            check.Dispatch();
+            module.Api().Dispatch();
+        }));
+    }
+    // "Reload All!": orvane's reset of the module, left unanswered.
+    ASSERT_TRUE(module.Await("VELK.JetwayAction.ResetAll", [](DWORD) { return true; }, 60000)) << day.Timeline();
+    api_wire::JetwayTriggerRequest trigger;
+    trigger.jetwayId = front;
+    trigger.door = "1L";
+    module.Api().Forget();
+    ASSERT_TRUE(module.Api().Client().JetwayTrigger(trigger));
+    EXPECT_EQ(module.TriggerStatuses(front, 10000), std::vector<uint32_t>{api_wire::kTriggerGone}) << day.Log();
+    ASSERT_TRUE(module.Send("VELK.ReloadAll", 0));
+    ASSERT_TRUE(module.Api().Sync());
+    ASSERT_TRUE(day.WaitFor("quit sent to every client", 120000, [&] { module.Api().Dispatch(); }));
+    const auto [simExit, orvaneExit] = day.End();
+    EXPECT_EQ(simExit, 0);
+    EXPECT_EQ(orvaneExit, 0);
+
+    const std::string timeline = day.Timeline();
+    const std::string log = day.Log();
+    EXPECT_EQ(Said(log, "[API::TRIGGER] Jetway [" + std::to_string(front) + "] is being rebuilt").size(), 1u) << log;
+    EXPECT_NE(log.find("WARN VELK.FSLOOP : [API::TRIGGER] Jetway [" + std::to_string(front) +
+                       "] is being rebuilt with every object: nothing started"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(timeline.find("'VELK.JetwayAction.Start'"), std::string::npos) << "nothing started";
+    // Answered, orvane rebuilt the objects: B22's jetways again among them.
+    const size_t answered = timeline.rfind("event 'VELK.ReloadAll' data 0 from 'Module stand-in'");
+    ASSERT_NE(answered, std::string::npos);
+    EXPECT_NE(timeline.find("'Quorvath_VELK_JetwayH_Static' created for 'Orvane VELK'", answered), std::string::npos)
+        << timeline.substr(answered, 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReloadAll, OrvaneJobEndsInARebuild,
+                         ::testing::Values(RebuildTrigger{"StaticModelOfAStandNotSelected", false},
+                                           RebuildTrigger{"JetwayOfTheStandSelectedByTheClient", true}),
+                         [](const ::testing::TestParamInfo<RebuildTrigger>& info) { return std::string(info.param.name); });
+
+// What a day showed in which a client registered ids ahead that orvane's objects then took.
+struct TakenRegistrationDay {
+    uint32_t first = 0, second = 0;  // the ids registered
+    std::vector<uint32_t> statuses;  // the answers to the docking of the first
+    std::string timeline, log;
+    int simExit = -1, orvaneExit = -1;
+};
+
+// B22 parked with the brake off. A client registers the two ids the simulator gives out next as jetways of its
+// own at B23 (it has an object made to learn where the ids are), triggers the docking of the first, and at once
+// selects B22 (StandInform.Lite, whose area is not the trigger's): orvane starts the client's job and then makes
+// B22's display and jetways anew, whose objects take the registered ids.
+void PlayTakenRegistrations(TakenRegistrationDay& day)
+{
+    JobDay run("parked_at_b22_for_a_client.xml");
+    ASSERT_TRUE(run.StartOrvane());
+    ASSERT_TRUE(run.WaitFor("waiting for a client named like 'API client'")) << run.Timeline();
+    LockStepClient client("Registered ahead API client");
+    ASSERT_TRUE(client.Register());
+    const auto probe = client.CreateObject("Quorvath_VELK_JetwayH", {48.0990, 11.5100, 1650.0, 0, 0, 0, 1, 0});
+    ASSERT_TRUE(probe.has_value());
+    day.first = *probe + 1;
+    day.second = *probe + 2;
+    for (const uint32_t id : {day.first, day.second})
+        ASSERT_EQ(RegisterAtB23(client.Api(), id), api_wire::kInformRegistered);
+
+    client.Api().Forget();
+    ASSERT_TRUE(client.Api().Client().JetwayTrigger(DockAtB23(day.first)));
+    ASSERT_TRUE(client.Api().Client().StandInformLite({api_wire::kStandSelect, {"XVLK", "GATE_B", 22}, 0}));
+    day.statuses = client.TriggerStatuses(day.first);
+    ASSERT_TRUE(run.WaitFor("quit sent to every client", 120000, [&] { client.Api().Dispatch(); }));
+    std::tie(day.simExit, day.orvaneExit) = run.End();
+    day.timeline = run.Timeline();
+    day.log = run.Log();
+}
+
+// Where the timeline says that the object with the id was made for orvane; npos when it does not.
+size_t MadeForOrvane(const std::string& timeline, uint32_t id)
+{
+    const std::regex made(R"(\] object )" + std::to_string(id) + R"( '[^']*' created for 'Orvane VELK')");
+    std::smatch found;
+    return std::regex_search(timeline, found, made) ? static_cast<size_t>(found.position(0)) : std::string::npos;
+}
+
+// The registrations end where orvane's objects take their ids, and so does the client's job: it is answered
+// "jetway gone" after its start, and VELK.log names each id.
+TEST(OrvaneJobEnds, AJobOfARegisteredIdThatAnObjectOfOrvaneTakesIsAnswered)
+{
+    TakenRegistrationDay day;
+    PlayTakenRegistrations(day);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(day.simExit, 0);
+    EXPECT_EQ(day.orvaneExit, 0);
+    EXPECT_EQ(day.statuses, (std::vector<uint32_t>{api_wire::kTriggerAiDocking, api_wire::kTriggerGone}));
+    EXPECT_NE(day.log.find("[JETWAY JOB] Jetway 'EXT::XVLK::GATE_B::23::MX1' [" + std::to_string(day.first) +
+                           "] docking to the door of an API client's aircraft"),
+              std::string::npos)
+        << day.log;
+    for (const uint32_t id : {day.first, day.second}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(MadeForOrvane(day.timeline, id), std::string::npos);
+        EXPECT_EQ(Said(day.log, "[API::INFORM] Jetway [" + std::to_string(id) + "] that a client registered"),
+                  std::vector<std::string>{"[API::INFORM] Jetway [" + std::to_string(id) +
+                                           "] that a client registered is now the id of an object of the program's: "
+                                           "the registration is dropped"});
+    }
+}
+
+// Disabled until the module hears of the job's end: orvane answers the client but leaves the job running at the
+// module, which goes on writing the client's jetway into the object that now has the id (here B22's guidance
+// display, made a moment after the job's start), and resets itself when that object is replaced. Ending the
+// job must stop it at the module too: nothing of the module reaches orvane's object, and no reset follows.
+TEST(OrvaneJobEnds, DISABLED_AJobOfARegisteredIdThatAnObjectOfOrvaneTakesIsStoppedAtTheModule)
+{
+    TakenRegistrationDay day;
+    PlayTakenRegistrations(day);
+    if (HasFatalFailure()) return;
+    const size_t made = MadeForOrvane(day.timeline, day.first);
+    ASSERT_NE(made, std::string::npos);
+    const std::regex written(R"(\] object )" + std::to_string(day.first) + R"( '[^']*' set by 'brannet')");
+    EXPECT_FALSE(std::regex_search(day.timeline.substr(made), written)) << day.timeline.substr(made, 4000);
+    EXPECT_EQ(day.timeline.find("event 'VELK.JetwayAction.ResetAll' data 3 from 'brannet'"), std::string::npos);
+}
+
+// Whether B21 is taken by AI on each page of pier B's stand numbers that orvane showed, in order, repeats
+// folded: 'F' free, 'A' taken by AI.
+std::string B21OnTheStandPages(const std::string& timeline)
+{
+    std::string seen;
+    for (const std::string& line : Lines(timeline)) {
+        if (line.find("from 'Orvane VELK': Select Stand Number at Pier B:") == std::string::npos) continue;
+        const size_t at = line.find(". 21");
+        if (at == std::string::npos) continue;
+        const char taken = line.compare(at + 4, 26, " [Already occupied by AI] ") == 0 ? 'A' : 'F';
+        if (seen.empty() || seen.back() != taken) seen += taken;
+    }
+    return seen;
+}
+
+// An AI CRJ-700 at B21: a client sends the module's reset 2 s into the docking of its jetway, and again 2 s
+// into the undocking after its clearance. Each reset ends the job (the jetway at rest, undocked) and frees the
+// stand, as the open page of stand numbers shows each time; after the first the next scan docks the jetway
+// again, after the second (the aircraft leaving) nothing moves it again: B21 stays free, its jetway at rest.
+TEST(OrvaneJobEnds, AResetOfTheModuleDuringAnAiAircraftsJobsFreesItsStand)
+{
+    JobDay day("ai_at_b21.xml");
+    ASSERT_TRUE(day.StartOrvane());
+    ASSERT_TRUE(day.WaitFor("waiting for a client named like 'API client'")) << day.Timeline();
+    LockStepClient client("AI reset API client");
+    ASSERT_TRUE(client.Register());
+    const auto any = [](DWORD) { return true; };
+
+    const auto docking = client.Await("VELK.JetwayAction.Start", any, 60000);
+    ASSERT_TRUE(docking.has_value()) << day.Timeline();
+    const uint32_t jetway = *docking / 10;
+    const auto b21 = AskPierB(client.Api(), 21);
+    ASSERT_TRUE(b21.has_value());
+    ASSERT_EQ(b21->count, 1u);
+    ASSERT_EQ(b21->ids[0], jetway) << "B21's jetway docks the CRJ";
+    const auto ofB21 = [&](DWORD data) { return data / 10 == jetway; };
+    ASSERT_TRUE(client.AwaitTicks(12));
+    ASSERT_TRUE(client.Send("VELK.JetwayAction.ResetAll", 0));
+
+    // Docked again at a later scan.
+    ASSERT_TRUE(client.Await("VELK.JetwayAction.Start", ofB21, 60000)) << day.Timeline();
+    ASSERT_TRUE(client.Await("VELK.JetwayAction.Done", ofB21, 60000)) << day.Timeline();
+    auto slot = AskPierB(client.Api(), 21);
+    ASSERT_TRUE(slot.has_value());
+    EXPECT_EQ(slot->ids[0], jetway);
+    EXPECT_EQ(slot->states[0], api_wire::kSlotDocked);
+
+    // The clearance: the jetway pulls back, and the module is reset on its way.
+    ASSERT_TRUE(client.Await("VELK.JetwayAction.Start", ofB21, 60000)) << day.Timeline();
+    ASSERT_TRUE(client.AwaitTicks(12));
+    ASSERT_TRUE(client.Send("VELK.JetwayAction.ResetAll", 0));
+    ASSERT_TRUE(client.AwaitTicks(6));
+    slot = AskPierB(client.Api(), 21);
+    ASSERT_TRUE(slot.has_value());
+    EXPECT_EQ(slot->states[0], api_wire::kSlotUndocked) << "at rest";
+    ASSERT_TRUE(day.WaitFor("quit sent to every client", 120000, [&] { client.Api().Dispatch(); }));
+    const auto [simExit, orvaneExit] = day.End();
+    EXPECT_EQ(simExit, 0);
+    EXPECT_EQ(orvaneExit, 0);
+
+    const std::string timeline = day.Timeline();
+    const std::string log = day.Log();
+    const std::vector<TimelineEvent> events = ClientEvents(timeline);
+    // Docking cut, docking, undocking cut: nothing after it.
+    EXPECT_EQ(JobEvents(events, jetway), "SSDS");
+    const std::vector<std::string> lines = JobLines(log, jetway);
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find(i < 2 ? "] docking to door 1L of AI [" : "] undocking from door 1L of AI ["),
+                  std::string::npos)
+            << lines[i];
+    EXPECT_EQ(Said(log, kUnaskedReset),
+              std::vector<std::string>(2, kUnaskedReset + "1 jobs ended, the jetways at rest"));
+    // Free, taken when the CRJ is docked, free at the reset, taken again, free at the second reset: to the end.
+    EXPECT_EQ(B21OnTheStandPages(timeline), "FAFAF");
 }
 
 }  // namespace
