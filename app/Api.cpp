@@ -539,7 +539,11 @@ void DropTakenRegistration(uint32_t id)
             "program's: the registration is dropped", static_cast<unsigned>(id));
     // The id names the program's object from now on: nothing is sent under it for the client's jetway, and
     // a door of the user aircraft that it named is free (the program's new object serves none yet).
-    if (Jetway* jetway = CurrentJetway(*object)) jetway->StopSound();
+    // Its job is stopped at the module, whose writes would now reach the program's object.
+    if (Jetway* jetway = CurrentJetway(*object)) {
+        jetway->StopSound();
+        AbortIfMoving(*jetway, id);
+    }
     if (UserAircraft* user = program::User()) user->ReleaseJetway(static_cast<int32_t>(id));
     if (ReleaseOccupantDoor(*object, id)) DropFromAiJobs(id);
     FinishJob(*handler, object, id);

@@ -32,6 +32,8 @@ std::map<uint32_t, JetwayCore> g_jetways;
 std::multiset<uint32_t> g_pending;
 // The same starts by In area, oldest first: an area's record answers its oldest start.
 std::map<DWORD, std::deque<uint32_t>> g_startsByArea;
+// Jetways whose start was aborted before its record came: the record is answered as not started.
+std::set<uint32_t> g_abortedStarts;
 bool g_resetRunning = false;
 
 void Transmit(DWORD eventId, DWORD data)
@@ -159,6 +161,14 @@ uint32_t EndPendingStart(DWORD channel)
 
 void OnJobRecord(DWORD channel, const SIMCONNECT_RECV* data, DWORD size)
 {
+    // A start aborted before its record came is not started: its sender has ended the job already.
+    const std::deque<uint32_t>& starts = g_startsByArea[channel];
+    if (!starts.empty() && g_abortedStarts.erase(starts.front()) != 0) {
+        const uint32_t aborted = EndPendingStart(channel);
+        Transmit(ids::kEventImmediateStop, aborted);
+        Transmit(ids::kEventDataReceived, aborted);
+        return;
+    }
     JetwayData job;
     const auto* bytes = reinterpret_cast<const uint8_t*>(data) + SIMCONNECT_DATA_OFFSET;
     // Anything shorter than a whole record is not a job: its start is not taken, and the sender hears so.
@@ -234,6 +244,7 @@ void OnEvent(const SIMCONNECT_RECV_EVENT& e)
     case ids::kEventAbort: {
         auto it = g_jetways.find(e.dwData);
         if (it != g_jetways.end()) it->second.SetAbortRequested(true);
+        else if (g_pending.count(e.dwData) != 0) g_abortedStarts.insert(e.dwData);
         return;
     }
     case ids::kEventConnectionCheck: {
@@ -329,6 +340,7 @@ int DLLStart(void)
     // A new run starts with nothing announced and no reset pending.
     g_pending.clear();
     g_startsByArea.clear();
+    g_abortedStarts.clear();
     g_resetRunning = false;
     Register(h);
     SimConnect_CallDispatch(h, ModuleDispatchProc, nullptr);

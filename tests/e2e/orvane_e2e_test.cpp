@@ -2011,11 +2011,10 @@ TEST(OrvaneJobEnds, AJobOfARegisteredIdThatAnObjectOfOrvaneTakesIsAnswered)
     }
 }
 
-// Disabled until the module hears of the job's end: orvane answers the client but leaves the job running at the
-// module, which goes on writing the client's jetway into the object that now has the id (here B22's guidance
-// display, made a moment after the job's start), and resets itself when that object is replaced. Ending the
-// job must stop it at the module too: nothing of the module reaches orvane's object, and no reset follows.
-TEST(OrvaneJobEnds, DISABLED_AJobOfARegisteredIdThatAnObjectOfOrvaneTakesIsStoppedAtTheModule)
+// Ending the job stops it at the module too (orvane aborts it, and the module, which has not read the job
+// yet, does not start it): nothing of the module reaches the object that now has the id (here B22's guidance
+// display, made a moment after the job's start), and no reset of the module follows.
+TEST(OrvaneJobEnds, AJobOfARegisteredIdThatAnObjectOfOrvaneTakesIsStoppedAtTheModule)
 {
     TakenRegistrationDay day;
     PlayTakenRegistrations(day);

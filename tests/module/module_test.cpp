@@ -612,6 +612,27 @@ TEST_F(ModuleTest, AShortPayloadIsIgnored)
     EXPECT_EQ(brannet::PendingCount(), 0u);
 }
 
+// An abort that comes after a job's start and before its record: the module does not start the job, says so
+// ("ImmediateStop"), and takes the jetway's next job as usual.
+TEST_F(ModuleTest, AnAbortBeforeTheJobsRecordLeavesTheJobUnstarted)
+{
+    WriteJob(Job(jetwayA), 1);
+    DeliverNow(brannet::ids::kEventStart, jetwayA * 10 + 1);
+    DeliverNow(brannet::ids::kEventAbort, jetwayA);
+    ApiEvents();
+    Pump();
+    const auto events = ApiEvents();
+    ASSERT_EQ(Only(events, kImmediateStop).size(), 1u);
+    EXPECT_EQ(Only(events, kImmediateStop)[0].dwData, jetwayA);
+    EXPECT_EQ(brannet::FindJetway(jetwayA), nullptr) << "not started";
+    EXPECT_EQ(brannet::PendingCount(), 0u);
+    for (int i = 0; i < 5; ++i) Tick();
+    EXPECT_FALSE(sim.Number(jetwayA, "VELOCITY WORLD X", "Number").has_value()) << "nothing written";
+
+    StartJob(Job(jetwayA), 2);
+    EXPECT_NE(brannet::FindJetway(jetwayA), nullptr) << "the next job is taken";
+}
+
 // A start whose area holds another jetway's record waits no more once the area's answer came: a reset that
 // follows ends, and the next job is taken, not stopped.
 TEST_F(ModuleTest, AStartAnsweredWithAnotherJetwaysRecordLeavesNoResetRunning)
