@@ -1187,3 +1187,20 @@ TEST_F(AiDayModuleReset, AStopForAJobTheModuleHasTakenEndsNothing)
         EXPECT_FALSE(Current(Jetway(name))->IsMoving());
     }
 }
+
+// The detection toggle, chosen while the AI aircraft's jetway docks, waits for the running jobs; another
+// client's reset of the module ends them, and the toggle takes effect then, not at some later report.
+TEST_F(AiDayModuleReset, AToggleWaitingForTheJobsTakesEffectWhenAResetEndsThem)
+{
+    ReachTheReset(ResetAt::Docking);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Disable AI Traffic Detection"), "Disable AI Traffic Detection"));
+    program.PumpWithModule();
+    ASSERT_TRUE(program::Parts().aiMonitor->IsAIDetectionEnabled()) << "the toggle waits for the running job";
+
+    SendAsOtherClient("VELK.JetwayAction.ResetAll", 0);
+    program.RunWithModule(500);
+    ExpectNoJobLeft();
+    EXPECT_FALSE(program::Parts().aiMonitor->IsAIDetectionEnabled());
+    EXPECT_FALSE(MenuItem("Enable AI Traffic Detection").empty());
+}
