@@ -1189,18 +1189,30 @@ TEST_F(AiDayModuleReset, AStopForAJobTheModuleHasTakenEndsNothing)
 }
 
 // The detection toggle, chosen while the AI aircraft's jetway docks, waits for the running jobs; another
-// client's reset of the module ends them, and the toggle takes effect then, not at some later report.
+// client's reset of the module, or "Reload All!", ends them, and the toggle takes effect then, not at some
+// later report.
 TEST_F(AiDayModuleReset, AToggleWaitingForTheJobsTakesEffectWhenAResetEndsThem)
 {
-    ReachTheReset(ResetAt::Docking);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Disable AI Traffic Detection"), "Disable AI Traffic Detection"));
-    program.PumpWithModule();
-    ASSERT_TRUE(program::Parts().aiMonitor->IsAIDetectionEnabled()) << "the toggle waits for the running job";
+    for (const bool reloadAll : {false, true}) {
+        SCOPED_TRACE(reloadAll ? "Reload All!" : "another client's reset");
+        if (!reloadAll) {
+            ReachTheReset(ResetAt::Docking);
+        } else {
+            // Detection back on, and the aircraft's jetways docking again.
+            ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Enable AI Traffic Detection"), "Enable AI Traffic Detection"));
+            program.RunWithModule(8000);
+            ASSERT_FALSE(program::Parts().jetwayHandler->IsEmpty()) << "a job runs";
+        }
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Disable AI Traffic Detection"), "Disable AI Traffic Detection"));
+        program.PumpWithModule();
+        ASSERT_TRUE(program::Parts().aiMonitor->IsAIDetectionEnabled()) << "the toggle waits for the running job";
 
-    SendAsOtherClient("VELK.JetwayAction.ResetAll", 0);
-    program.RunWithModule(500);
-    ExpectNoJobLeft();
-    EXPECT_FALSE(program::Parts().aiMonitor->IsAIDetectionEnabled());
-    EXPECT_FALSE(MenuItem("Enable AI Traffic Detection").empty());
+        if (reloadAll) ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+        else SendAsOtherClient("VELK.JetwayAction.ResetAll", 0);
+        program.RunWithModule(500);
+        EXPECT_TRUE(program::Parts().jetwayHandler->IsEmpty());
+        EXPECT_FALSE(program::Parts().aiMonitor->IsAIDetectionEnabled());
+        EXPECT_FALSE(MenuItem("Enable AI Traffic Detection").empty());
+    }
 }
