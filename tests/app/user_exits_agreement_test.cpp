@@ -172,6 +172,19 @@ protected:
             {select ? api_wire::kStandSelect : api_wire::kStandDeselect, {"XVLK", "GATE_B", 22}}));
         Serve(1000);
     }
+    // The client places a jetway model of its own where B22's rear jetway stands, reaching door 2L, and
+    // registers it; its id, 0 when it was not registered.
+    DWORD RegisterClientJetwayAtTheRear()
+    {
+        const DWORD own = CreateClientJetway();
+        api_wire::JetwayInformRequest registration = Registration(own);
+        registration.latitude = kB22RearLatitude;
+        registration.longitude = kB22RearLongitude;
+        registration.heading = 240.0;
+        const uint32_t status = Inform(registration);
+        EXPECT_EQ(status, api_wire::kInformRegistered);
+        return status == api_wire::kInformRegistered ? own : 0;
+    }
     // The client places a jetway model of its own; the simulator's id of it.
     DWORD CreateClientJetway()
     {
@@ -323,6 +336,7 @@ public:
     using UserExits::PilotSelectsB22;
     using UserExits::Rear;
     using UserExits::Registration;
+    using UserExits::RegisterClientJetwayAtTheRear;
     using UserExits::Serve;
     using UserExits::ServedExits;
     using UserExits::ChooseLine;
@@ -848,13 +862,8 @@ void ReloadAllStopsAClientsJobs(UserExitsSequence& t)
 {
     ProgramHarness& program = t.Program();
     t.PilotSelectsB22();
-    // The client's jetway stands where the rear one stands, and reaches door 2L.
-    const DWORD own = t.CreateClientJetway();
-    api_wire::JetwayInformRequest registration = t.Registration(own);
-    registration.latitude = kB22RearLatitude;
-    registration.longitude = kB22RearLongitude;
-    registration.heading = 240.0;
-    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+    const DWORD own = t.RegisterClientJetwayAtTheRear();
+    ASSERT_NE(own, 0u);
     const DWORD front = t.Front();
     program.HoldJetwayJobs(true);
     std::vector<Answer> answers = t.Trigger(front, "1L");
@@ -918,13 +927,8 @@ void SetDownElsewhereStopsAClientsJobs(UserExitsSequence& t)
         return t.Serve(8000);
     };
     t.PilotSelectsB22();
-    // The client's jetway stands where the rear one stands, and reaches door 2L.
-    const DWORD own = t.CreateClientJetway();
-    api_wire::JetwayInformRequest registration = t.Registration(own);
-    registration.latitude = kB22RearLatitude;
-    registration.longitude = kB22RearLongitude;
-    registration.heading = 240.0;
-    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+    const DWORD own = t.RegisterClientJetwayAtTheRear();
+    ASSERT_NE(own, 0u);
     const DWORD front = t.Front();
     program.HoldJetwayJobs(true);
     ASSERT_EQ(t.Trigger(front, "1L").size(), 1u) << "docking";
@@ -1336,12 +1340,8 @@ void ARebuildKeepsTheDoorOfAClientsDockedJetway(UserExitsSequence& t)
 {
     ProgramHarness& program = t.Program();
     t.PilotSelectsB22();
-    const DWORD own = t.CreateClientJetway();
-    api_wire::JetwayInformRequest registration = t.Registration(own);
-    registration.latitude = kB22RearLatitude;
-    registration.longitude = kB22RearLongitude;
-    registration.heading = 240.0;
-    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+    const DWORD own = t.RegisterClientJetwayAtTheRear();
+    ASSERT_NE(own, 0u);
     std::vector<Answer> answers = t.Trigger(t.Front(), "1L");
     ASSERT_EQ(answers.size(), 2u);
     ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
@@ -1487,12 +1487,8 @@ void AnotherClientsResetStopsAClientsJobBesideTheStands(UserExitsSequence& t)
 {
     ProgramHarness& program = t.Program();
     t.PilotSelectsB22();
-    const DWORD own = t.CreateClientJetway();
-    api_wire::JetwayInformRequest registration = t.Registration(own);
-    registration.latitude = kB22RearLatitude;
-    registration.longitude = kB22RearLongitude;
-    registration.heading = 240.0;
-    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+    const DWORD own = t.RegisterClientJetwayAtTheRear();
+    ASSERT_NE(own, 0u);
     program.HoldJetwayJobs(true);
     ASSERT_EQ(t.Trigger(own, "2L", true).size(), 1u) << "docking";
     t.AutoDock();

@@ -1049,6 +1049,23 @@ private:
     std::function<void(const SIMCONNECT_RECV&, DWORD)> observer_;
 };
 
+// The statuses of the trigger answers for the jetway, up to the one that ends its job (or none within
+// limitMs).
+std::vector<uint32_t> TriggerStatusesUntilItsEnd(ApiConnection& api, uint32_t jetway, int64_t limitMs)
+{
+    std::vector<uint32_t> seen;
+    const Clock::time_point start = Clock::now();
+    while (MsSince(start) < limitMs) {
+        const auto answer = api.Await(api_client::Answer::Kind::TriggerStatus, limitMs - MsSince(start));
+        if (!answer) break;
+        if (answer->status.jetwayId != jetway) continue;
+        seen.push_back(answer->status.status);
+        if (answer->status.status != api_wire::kTriggerAiDocking && answer->status.status != api_wire::kTriggerAiUndocking)
+            break;
+    }
+    return seen;
+}
+
 // Random records into the API areas, each with a request event, as fast as the connection takes them.
 // Every tenth request is a removal (JetwayInform mode 3) that names one of the placed jetways, whose ids
 // any query hands out.
@@ -1302,20 +1319,7 @@ TEST(OrvaneUserJetways, ADockedJetwayGivenAFarDoorUndocks)
         EXPECT_TRUE(api.Client().JetwayTrigger(request));
     };
     // The statuses of the front jetway's trigger up to the one that ends the job (or none within 60 s).
-    const auto statuses = [&]() {
-        std::vector<uint32_t> seen;
-        const Clock::time_point waiting = Clock::now();
-        while (MsSince(waiting) < 60000) {
-            const auto answer = api.Await(api_client::Answer::Kind::TriggerStatus, 60000);
-            if (!answer) break;
-            if (answer->status.jetwayId != front) continue;
-            seen.push_back(answer->status.status);
-            if (answer->status.status != api_wire::kTriggerAiDocking &&
-                answer->status.status != api_wire::kTriggerAiUndocking)
-                break;
-        }
-        return seen;
-    };
+    const auto statuses = [&]() { return TriggerStatusesUntilItsEnd(api, front, 60000); };
     trigger({});
     ASSERT_EQ(statuses(), (std::vector<uint32_t>{api_wire::kTriggerAiDocking, api_wire::kTriggerDocked}));
     auto b22 = ask();
@@ -1525,18 +1529,7 @@ public:
     // limitMs).
     std::vector<uint32_t> TriggerStatuses(uint32_t jetway, int64_t limitMs = 60000)
     {
-        std::vector<uint32_t> seen;
-        const Clock::time_point start = Clock::now();
-        while (MsSince(start) < limitMs) {
-            const auto answer = api_.Await(api_client::Answer::Kind::TriggerStatus, limitMs - MsSince(start));
-            if (!answer) break;
-            if (answer->status.jetwayId != jetway) continue;
-            seen.push_back(answer->status.status);
-            if (answer->status.status != api_wire::kTriggerAiDocking &&
-                answer->status.status != api_wire::kTriggerAiUndocking)
-                break;
-        }
-        return seen;
+        return TriggerStatusesUntilItsEnd(api_, jetway, limitMs);
     }
 
 private:
