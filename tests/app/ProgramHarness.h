@@ -214,6 +214,14 @@ public:
         for (DWORD data : taken) AnswerJob(data);
         Pump();
     }
+    // The stand-in answers the jobs it held, in order, and holds the next ones; the program has not read
+    // the answers yet, so that what a test sends next comes between a job's report and its record.
+    void AnswerHeldJobsUnread()
+    {
+        const std::vector<DWORD> taken = std::move(heldJobs_);
+        heldJobs_.clear();
+        for (DWORD data : taken) AnswerJob(data);
+    }
     // The jobs held are lost at the module, as the jobs of objects that are gone: they never end. The next
     // ones are answered at once again.
     void LoseHeldJobs()

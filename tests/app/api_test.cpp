@@ -1039,10 +1039,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A client's job ends once, however it ends, and the client hears of it: its docking at door 1L, of its own
 // jetway or of B22's front one, is under way at the module when another client resets the module, the module
 // refuses to start it (its reset runs), another client sends the jetway's report with an area never written,
-// or the client removes its own jetway or resets its registrations. One answer ends the job; nothing of it stays queued, the jetway is
+// or the client removes its own jetway or resets its registrations; or another client's reset comes after the
+// module's report of the docking and before orvane has read its record, which then ends nothing. One answer ends the job; nothing of it stays queued, the jetway is
 // still and its state agrees with door 1L, and the client's next trigger of the jetway is answered.
 struct JobEnd {
-    enum class By { AnotherClientsReset, StartIgnored, SpoofedReport, Removal, RegistrationsReset };
+    enum class By { AnotherClientsReset, StartIgnored, SpoofedReport, Removal, RegistrationsReset, ResetBeforeTheRecord };
     const char* name;
     By by;
     bool own;
@@ -1093,6 +1094,10 @@ TEST_P(ApiJobEnd, AnswersTheClientOnceAndLeavesNothingWaiting)
         OtherClientSends("VELK.JetwayAction.ImmediateStop", id);
         break;
     case By::SpoofedReport: OtherClientSends("VELK.JetwayAction.Done", id * 10 + 8); break;
+    case By::ResetBeforeTheRecord:
+        program_.AnswerHeldJobsUnread();
+        OtherClientSends("VELK.ReloadAll", 0);
+        break;
     case By::Removal:
     case By::RegistrationsReset:
         EXPECT_TRUE(client_->JetwayInform([&] {
@@ -1142,7 +1147,9 @@ INSTANTIATE_TEST_SUITE_P(
         JobEnd{"PlacedJetwaySpoofedReport", JobEnd::By::SpoofedReport, false, api_wire::kTriggerDocked, true},
         JobEnd{"OwnJetwaySpoofedReport", JobEnd::By::SpoofedReport, true, api_wire::kTriggerDocked, true},
         JobEnd{"OwnJetwayRemoved", JobEnd::By::Removal, true, api_wire::kTriggerGone, false},
-        JobEnd{"OwnJetwaysRegistrationsReset", JobEnd::By::RegistrationsReset, true, api_wire::kTriggerGone, false}),
+        JobEnd{"OwnJetwaysRegistrationsReset", JobEnd::By::RegistrationsReset, true, api_wire::kTriggerGone, false},
+        JobEnd{"PlacedJetwayResetBeforeTheRecord", JobEnd::By::ResetBeforeTheRecord, false, api_wire::kTriggerAborted, false},
+        JobEnd{"OwnJetwayResetBeforeTheRecord", JobEnd::By::ResetBeforeTheRecord, true, api_wire::kTriggerAborted, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // B22 is deselected while its jetways dock for the user aircraft (the first one's job under way at the
