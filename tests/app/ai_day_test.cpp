@@ -916,14 +916,19 @@ TEST_F(AiDay, ReloadAllWhileAJetwayDocksDocksBothAgain)
 // The jetway module resets without the program asking: another client sends "VELK.JetwayAction.ResetAll"
 // while an AI aircraft's front jetway docks, or while the module has not yet read that docking's start
 // (it refuses the start then, its reset still running), or while the rear jetway undocks at the push-back.
+// Or another client sends the module's answer "VELK.ReloadAll" itself at those times, the module still
+// moving: the program stops at the module what it ended.
 // Every job ends at once: nothing stays registered, waiting, moving or tracked, and both B22 jetways stand
 // at rest (undocked, their parked pose in the simulator) on a free stand. The aircraft still parked is seen
 // anew by a later scan and has both jetways docked at its doors; the one leaving gets nothing.
 enum class ResetAt { Docking, StartUnread, Undocking };
+constexpr const char* kResetAll = "VELK.JetwayAction.ResetAll";
+constexpr const char* kReloadAll = "VELK.ReloadAll";
 
 struct ModuleResetCase {
     const char* name;
     ResetAt at;
+    const char* event;
 };
 
 class AiDayModuleReset : public AiDay, public ::testing::WithParamInterface<ModuleResetCase> {
@@ -959,9 +964,13 @@ protected:
             values[i] = program.Sim().Number(jetway.GetObjectId(), kMotion[i], "Number").value_or(-1.0);
         return values;
     }
-    static void ExpectAnimation(const JetwayAnimation& seen, const JetwayAnimation& expected)
+    // A jetway the module parked itself shows the parked pose in its moving parts (channels 1-7), its state
+    // word and wheels' turn (the first and last) as the motion left them.
+    static void ExpectAnimation(const JetwayAnimation& seen, const JetwayAnimation& expected, bool parkedByTheModule = false)
     {
-        for (size_t i = 0; i < seen.size(); ++i) EXPECT_NEAR(seen[i], expected[i], 1e-9) << "channel " << i;
+        const size_t first = parkedByTheModule ? 1 : 0;
+        const size_t end = seen.size() - first;
+        for (size_t i = first; i < end; ++i) EXPECT_NEAR(seen[i], expected[i], 1e-9) << "channel " << i;
     }
 
     // No job of any kind left: none registered, waiting, moving for AI, tracked or awaiting the module's
@@ -981,7 +990,7 @@ protected:
     }
 
     // The jetway stands at rest, undocked, in its parked pose, on a free stand.
-    void ExpectAtRestOnAFreeStand(const char* name)
+    void ExpectAtRestOnAFreeStand(const char* name, bool parkedByTheModule = false)
     {
         SCOPED_TRACE(name);
         SimObject& jetway = Jetway(name);
@@ -989,7 +998,7 @@ protected:
         EXPECT_FALSE(Current(jetway)->IsDocked());
         EXPECT_FALSE(Current(jetway)->IsMoving());
         JetwayCore parked(*Current(jetway));
-        ExpectAnimation(SimAnimation(jetway), parked.ComputeParkedPose());
+        ExpectAnimation(SimAnimation(jetway), parked.ComputeParkedPose(), parkedByTheModule);
         EXPECT_FALSE(jetway.GetStandData().IsOccupiedByAI());
         EXPECT_EQ(jetway.GetStandData().GetOccupantId(), 0u);
     }
@@ -1049,7 +1058,9 @@ TEST_P(AiDayModuleReset, EndsEveryJobAndOnlyTheParkedAircraftIsServedAgain)
     const JetwayData frontSolve = Current(Jetway("B22 Jetway Front"))->GetRecord();
     const long startsBefore = Starts();
 
-    SendAsOtherClient("VELK.JetwayAction.ResetAll", 0);
+    SendAsOtherClient(c.event, 0);
+    // Sent only its answer, the module still moved: it parks what the program stops there.
+    const bool parkedByTheModule = c.event == kReloadAll && c.at != ResetAt::StartUnread;
     program.HoldJetwayModule(false);
     program.RunWithModule(500);
     {
@@ -1062,7 +1073,7 @@ TEST_P(AiDayModuleReset, EndsEveryJobAndOnlyTheParkedAircraftIsServedAgain)
         ExpectNoJobLeft();
         EXPECT_EQ(program::Parts().aiMonitor->FindAIObject(static_cast<int32_t>(ai)), nullptr)
             << "the aircraft is forgotten until the next scan";
-        for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) ExpectAtRestOnAFreeStand(name);
+        for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) ExpectAtRestOnAFreeStand(name, parkedByTheModule);
         EXPECT_EQ(Starts(), startsBefore) << ::testing::PrintToString(JobEvents(timeline));
     }
 
@@ -1075,7 +1086,7 @@ TEST_P(AiDayModuleReset, EndsEveryJobAndOnlyTheParkedAircraftIsServedAgain)
         EXPECT_EQ(Starts(), startsBefore) << ::testing::PrintToString(JobEvents(timeline));
         EXPECT_EQ(program::Parts().aiMonitor->FindAIObject(static_cast<int32_t>(ai)), nullptr);
         ExpectNoJobLeft();
-        for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) ExpectAtRestOnAFreeStand(name);
+        for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) ExpectAtRestOnAFreeStand(name, parkedByTheModule);
         return;
     }
     // Still parked: the next scans dock both jetways again, one job at a time, at the aircraft's doors.
@@ -1103,9 +1114,13 @@ TEST_P(AiDayModuleReset, EndsEveryJobAndOnlyTheParkedAircraftIsServedAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherClient, AiDayModuleReset,
-                         ::testing::Values(ModuleResetCase{"WhileDocking", ResetAt::Docking},
-                                           ModuleResetCase{"BeforeTheModuleReadsTheStart", ResetAt::StartUnread},
-                                           ModuleResetCase{"WhileUndocking", ResetAt::Undocking}),
+                         ::testing::Values(ModuleResetCase{"WhileDocking", ResetAt::Docking, kResetAll},
+                                           ModuleResetCase{"BeforeTheModuleReadsTheStart", ResetAt::StartUnread, kResetAll},
+                                           ModuleResetCase{"WhileUndocking", ResetAt::Undocking, kResetAll},
+                                           ModuleResetCase{"ItsAnswerWhileDocking", ResetAt::Docking, kReloadAll},
+                                           ModuleResetCase{"ItsAnswerBeforeTheModuleReadsTheStart", ResetAt::StartUnread,
+                                                           kReloadAll},
+                                           ModuleResetCase{"ItsAnswerWhileUndocking", ResetAt::Undocking, kReloadAll}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Chosen while the jobs run, the toggle waits; the last job's report carries it out.
