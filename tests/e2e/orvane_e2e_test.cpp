@@ -1242,11 +1242,31 @@ TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherC
     EXPECT_EQ(unstamped, 0u);
     EXPECT_EQ(rawBytes, 0u);
     EXPECT_NE(log.find("... repeated"), std::string::npos) << "the limiter counted the repeats";
-    // 2,000 removals of B22's jetways: each id named once a window, the rest counted.
-    size_t removals = 0;
-    for (const std::string& line : lines) removals += line.find("is no jetway a client registered") != std::string::npos;
-    EXPECT_GE(removals, 1u);
-    EXPECT_LE(removals, 8u);
+    // 2,000 removals of B22's jetways: each id named once a window (10 s of the log's clock), the rest
+    // counted. The flood lasts as long as the machine takes: k namings of an id lie in k windows, so they
+    // span at least (k - 2) windows.
+    const std::regex removal(R"(\[(\d\d):(\d\d):(\d\d)\.(\d\d\d)\] .*Jetway \[(\d+)\] is no jetway a client registered: nothing removed$)");
+    struct Namings {
+        size_t count = 0;
+        int64_t firstMs = 0, lastMs = 0;
+    };
+    std::map<std::string, Namings> removals;
+    int64_t dayMs = 0, previousMs = 0;
+    for (const std::string& line : lines) {
+        std::smatch m;
+        if (!std::regex_match(line, m, removal)) continue;
+        int64_t ms = ((std::stoll(m[1]) * 60 + std::stoll(m[2])) * 60 + std::stoll(m[3])) * 1000 + std::stoll(m[4]);
+        if (ms + dayMs < previousMs) dayMs += 86400000;  // past midnight
+        ms += dayMs;
+        previousMs = ms;
+        Namings& n = removals[m[5]];
+        if (n.count++ == 0) n.firstMs = ms;
+        n.lastMs = ms;
+    }
+    EXPECT_GE(removals.size(), 1u);
+    EXPECT_LE(removals.size(), b22Ids.size()) << "only B22's ids are removed";
+    for (const auto& [id, n] : removals)
+        EXPECT_LE(n.count, 2 + static_cast<size_t>((n.lastMs - n.firstMs) / 10000)) << "jetway " << id;
     EXPECT_NE(LastLine(log).find("INFO  : Terminate VELK."), std::string::npos);
 }
 
