@@ -213,15 +213,6 @@ void SayNoStandFound(const UserAircraft& user)
                    360.0 - JetwayHandler::kFacingFromDeg);
 }
 
-// Whether the door is served by a jetway that is docked now.
-bool DoorHasDockedJetway(const UserAircraft& user, const std::string& door)
-{
-    const int32_t id = user.GetExit(door).GetJetwayId();
-    SimObject* object = id > 0 ? FindJetwayObject(static_cast<uint32_t>(id)) : nullptr;
-    const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
-    return jetway && jetway->IsDocked() && !jetway->IsMoving();
-}
-
 // Whether the jetway is one of the user's stand: a placed jetway of the selected stand, or one that a client
 // registered under it.
 bool IsUserStandJetway(const JetwayHandler& handler, uint32_t id)
@@ -416,8 +407,15 @@ bool DockUserJetways(int32_t origin)
                                        door, 0);
             break;
         }
-        // Docked already, or the door served by another docked jetway: operated, it would undock.
-        if (jetway->IsDocked() || DoorHasDockedJetway(*user, door)) continue;
+        // Docked already: operated, it would undock.
+        if (jetway->IsDocked()) continue;
+        // The door is served by another jetway, docked there or on its way to it: the other jetways of the
+        // stand still dock at their doors.
+        if (const uint32_t other = DoorServedByAnother(door, id); other != 0) {
+            LoopLog().info("%s Door '%s' of the user aircraft is served by jetway [%u]: jetway [%u] not docked", kUserTag,
+                           door.c_str(), static_cast<unsigned>(other), static_cast<unsigned>(id));
+            continue;
+        }
         const bool solved = operate(*object, door);
         const bool useAlternative =
             single && alternative != 0 && handler->StandJetwaysCross(stand, *parts.activeObjects);
@@ -532,6 +530,9 @@ bool EndJetwayJob(uint32_t id, SimObject* object, uint32_t clientStatus, JobEndP
     StandFacilitiesTextMenu& standOps = program::StandOpsMenu();
     if (!handler->HasQueued() && standOps.GetAutoDockState() == 2)
         standOps.SetAutoDockState(StandFacilitiesTextMenu::kAutoDockIdle);
+    // A toggle of the AI detection that waits for the jobs takes effect once the last one has ended, however
+    // it ended.
+    ToggleAiTrafficDetection();
     return true;
 }
 
@@ -551,9 +552,8 @@ void EndJobsStoppedByModule()
     DropWaitingJobs();
     RestAiJetways(*handler);
     program::PeerLog(log4cpp::Priority::INFO,
-                     "[DLL:RESET_ALL] The jetway module stopped its jetways without the program asking: %u jobs ended, "
-                     "the jetways at rest", static_cast<unsigned>(ended));
-    ToggleAiTrafficDetection();
+                     "[DLL:RESET_ALL] The jetway module was reset without the program asking (by the module or another "
+                     "client): %u jobs ended, the jetways at rest", static_cast<unsigned>(ended));
     if (program::StandOpsMenu().IsDisplayed()) ShowStandsMenuAgain();
 }
 
@@ -568,7 +568,6 @@ void OnJobStartIgnored(DWORD data)
     if (!EndJetwayJob(id, FindJetwayObject(id), api_wire::kTriggerAborted, JobEndPose::AtRest)) return;
     // The module is resetting: it would not start the jobs that wait either.
     DropWaitingJobs();
-    ToggleAiTrafficDetection();
 }
 
 void OnJetwayDone(DWORD data)

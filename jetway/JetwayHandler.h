@@ -127,7 +127,7 @@ public:
                            uint32_t* count) const;
     // The API's stand query: the stand's jetways when the stand is known, else the jetways near the
     // position, nearest first. Each chosen slot gets its jetway's type and state, every slot past them
-    // the empty state.
+    // the empty state. A known stand with a jetway being created anew is answered with no jetway.
     void QueryStandJetways(const std::string& icao, const std::string& gate, uint32_t number, double latitude,
                            double longitude, double headingDeg, SimObjectList& active, StandJetwayInfo& info,
                            StandJetwayStatus& status) const;

@@ -57,11 +57,12 @@ constexpr const char* kJetwayTitle = "Quorvath_VELK_JetwayH";
 
 // Settings without sound or AI detection, the secondary menu key on Ctrl+Shift+V; the aircraft's state
 // docks its jetways when asked to.
-inline std::string QuietSettings(bool stateDocking)
+inline std::string QuietSettings(bool stateDocking, bool aiDetection = false)
 {
     return std::string("[General]\nPrimaryHotkeyDisable=false\nSecondaryTextMenuHotkey=Ctrl+Shift+V\n"
                        "[JetwaySystem]\nJetwaySoundEnable=false\nAircraftStateTriggeredAutoDockingEnable=") +
-           (stateDocking ? "true" : "false") + "\n[AISystem]\nDetectionEnable=false\n";
+           (stateDocking ? "true" : "false") + "\n[AISystem]\nDetectionEnable=" + (aiDetection ? "true" : "false") +
+           "\n";
 }
 
 class ProgramHarness {

@@ -132,9 +132,9 @@ protected:
         if (clientHandle_) SimConnect_Close(clientHandle_);
     }
 
-    void StartAt(double latitude, double longitude)
+    void StartAt(double latitude, double longitude, bool aiDetection = false)
     {
-        program_.AddFile(kSettingsFile, QuietSettings(false));
+        program_.AddFile(kSettingsFile, QuietSettings(false, aiDetection));
         program_.Sim().SetGroundElevation(kXvlkAltitudeFeet);
         program_.Start();
         program_.ConnectJetwayParts();
@@ -150,7 +150,7 @@ protected:
         program_.Run(3000);
         ConnectClient();
     }
-    void StartAtB22() { StartAt(kAtB22Latitude, kB22Longitude); }
+    void StartAtB22(bool aiDetection = false) { StartAt(kAtB22Latitude, kB22Longitude, aiDetection); }
 
     // The client's connection, opened once orvane has made its areas.
     void ConnectClient()
@@ -453,6 +453,85 @@ TEST_F(ApiDay, TheStandQueryDescribesTheStandsJetwaysBeforeAndAfterDocking)
                                                                api_wire::kSlotEmpty, api_wire::kSlotEmpty}));
     EXPECT_EQ(answer->jetways.doors, (std::array<uint32_t, 4>{0, 1, 5, 5}));
 }
+
+// A stand's jetways are created anew when the stand is selected or deselected (their model switches), also
+// right after "Reload All!" has placed them: a JetwayQuery that comes meanwhile answers no jetway, as for a
+// stand not yet placed, never an id that names nothing a moment later; asked again a second later, it
+// answers the new ids, and a trigger of each is answered.
+struct QueryWhileCreatedAnew {
+    enum class By { ClientsSelection, ClientsDeselection, PilotsSelectionAfterReloadAll };
+    const char* name;
+    By by;
+};
+
+void PrintTo(const QueryWhileCreatedAnew& c, std::ostream* os) { *os << c.name; }
+
+class ApiQueryWhileCreatedAnew : public ApiDay, public ::testing::WithParamInterface<QueryWhileCreatedAnew> {
+protected:
+    bool AskB22()
+    {
+        api_wire::JetwayQueryRequest request;
+        request.stand = {"XVLK", "GATE_B", 22};
+        request.latitude = kAtB22Latitude;
+        request.longitude = kB22Longitude;
+        request.altitudeFeet = kA320AltitudeFeet;
+        return client_->JetwayQuery(request);
+    }
+};
+
+TEST_P(ApiQueryWhileCreatedAnew, AnswersNoIdThatNamesNothing)
+{
+    using By = QueryWhileCreatedAnew::By;
+    const QueryWhileCreatedAnew& c = GetParam();
+    StartAtB22();
+    if (c.by == By::ClientsDeselection) SelectB22();
+    if (c.by == By::PilotsSelectionAfterReloadAll) {
+        FSProcess::ReloadAll(true);
+        Serve(5000);
+    }
+    // The stand's jetways switch their model with the query waiting to be read.
+    switch (c.by) {
+    case By::ClientsSelection:
+        ASSERT_TRUE(client_->StandInformLite({api_wire::kStandSelect, {"XVLK", "GATE_B", 22}, 0}));
+        ASSERT_TRUE(AskB22());
+        break;
+    case By::ClientsDeselection:
+        ASSERT_TRUE(client_->StandInformLite({api_wire::kStandDeselect, {}, 0}));
+        ASSERT_TRUE(AskB22());
+        break;
+    case By::PilotsSelectionAfterReloadAll:
+        ASSERT_TRUE(AskB22());
+        ASSERT_TRUE(FSProcess::SelectUserAircraftStand(*program::User(), false));
+        break;
+    }
+    std::vector<Answer> answers = Serve(1000);
+    const auto query = std::find_if(answers.begin(), answers.end(), [](const Answer& a) { return a.kind == Kind::JetwayResponse; });
+    ASSERT_NE(query, answers.end()) << Describe(answers);
+    for (uint32_t i = 0; i < query->jetways.count && i < api_wire::kSlots; ++i)
+        EXPECT_NE(program::FindJetwayObject(query->jetways.ids[i]), nullptr)
+            << "slot " << i << " answered id " << query->jetways.ids[i] << ", which names no jetway now";
+    EXPECT_EQ(query->jetways.count, 0u) << "answered while the stand's jetways were created anew";
+
+    const auto again = One(Query("XVLK", "GATE_B", 22), Kind::JetwayResponse);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->jetways.count, 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const uint32_t id = again->jetways.ids[i];
+        ASSERT_NE(program::FindJetwayObject(id), nullptr);
+        answers = Trigger(id, "1L", 1);
+        ASSERT_FALSE(answers.empty()) << "the trigger of " << id << " is answered";
+        EXPECT_EQ(answers.back().status.jetwayId, id);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ApiQueryWhileCreatedAnew,
+    ::testing::Values(QueryWhileCreatedAnew{"ClientsSelection", QueryWhileCreatedAnew::By::ClientsSelection},
+                      QueryWhileCreatedAnew{"ClientsDeselection", QueryWhileCreatedAnew::By::ClientsDeselection},
+                      QueryWhileCreatedAnew{"PilotsSelectionAfterReloadAll",
+                                            QueryWhileCreatedAnew::By::PilotsSelectionAfterReloadAll}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ApiDay, AQueryOfAnUnknownStandAnswersNoJetways)
 {
@@ -1042,6 +1121,8 @@ INSTANTIATE_TEST_SUITE_P(
 // or the client removes its own jetway or resets its registrations; or another client's reset comes after the
 // module's report of the docking and before orvane has read its record, which then ends nothing. One answer ends the job; nothing of it stays queued, the jetway is
 // still and its state agrees with door 1L, and the client's next trigger of the jetway is answered.
+// With the toggle: the pilot chose "Disable AI Traffic Detection" while the job ran; it waits for the job,
+// and takes effect when the job ends, whatever ends it.
 struct JobEnd {
     enum class By { AnotherClientsReset, StartIgnored, SpoofedReport, Removal, RegistrationsReset, ResetBeforeTheRecord };
     const char* name;
@@ -1049,6 +1130,7 @@ struct JobEnd {
     bool own;
     uint32_t status;
     bool dockedAfter;
+    bool toggle = false;
 };
 
 void PrintTo(const JobEnd& c, std::ostream* os) { *os << c.name; }
@@ -1068,13 +1150,31 @@ protected:
         program_.Run(200);
         SimConnect_Close(other);
     }
+    // Whether the add-on menu offers the item.
+    bool Offered(const std::string& text)
+    {
+        for (const std::string& line : program_.Sim().AddonMenu())
+            if (line.size() > text.size() + 3 && line.substr(line.size() - text.size() - 3) == " > " + text) return true;
+        return false;
+    }
+    void ChooseDisableAiDetection()
+    {
+        const std::string text = "Disable AI Traffic Detection";
+        for (const std::string& line : program_.Sim().AddonMenu()) {
+            const size_t at = line.find(" > ");
+            if (at != std::string::npos && line.substr(at + 3) == text) {
+                ASSERT_TRUE(program_.Sim().ChooseAddonMenuItem(line.substr(0, at), text));
+            }
+        }
+        program_.Run(200);
+    }
 };
 
 TEST_P(ApiJobEnd, AnswersTheClientOnceAndLeavesNothingWaiting)
 {
     using By = JobEnd::By;
     const JobEnd& c = GetParam();
-    StartAtB22();
+    StartAtB22(c.toggle);
     SelectB22();
     DWORD id = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
     if (c.own) {
@@ -1085,6 +1185,12 @@ TEST_P(ApiJobEnd, AnswersTheClientOnceAndLeavesNothingWaiting)
     program_.HoldJetwayJobs(true);
     ASSERT_EQ(StatusOf(Trigger(id, "1L", 0, c.own), Kind::TriggerStatus), api_wire::kTriggerAiDocking);
     ASSERT_EQ(program_.HeldJobs().size(), 1u);
+    if (c.toggle) {
+        ASSERT_TRUE(Offered("Disable AI Traffic Detection"));
+        ChooseDisableAiDetection();
+        ASSERT_TRUE(program::Parts().aiMonitor->IsAIDetectionEnabled()) << "the toggle waits for the running job";
+        ASSERT_FALSE(Offered("Disable AI Traffic Detection"));
+    }
 
     std::vector<Answer> answers;
     switch (c.by) {
@@ -1114,6 +1220,10 @@ TEST_P(ApiJobEnd, AnswersTheClientOnceAndLeavesNothingWaiting)
     const auto end = std::find_if(answers.begin(), answers.end(), [](const Answer& a) { return a.kind == Kind::TriggerStatus; });
     EXPECT_EQ(end->status.jetwayId, id);
     EXPECT_EQ(end->status.status, c.status);
+    if (c.toggle) {
+        EXPECT_FALSE(program::Parts().aiMonitor->IsAIDetectionEnabled()) << "the toggle took effect with the job's end";
+        EXPECT_TRUE(Offered("Enable AI Traffic Detection"));
+    }
 
     // The module's own answer to the job, when it still comes, ends nothing and is not an error.
     program_.HoldJetwayJobs(false);
@@ -1149,7 +1259,16 @@ INSTANTIATE_TEST_SUITE_P(
         JobEnd{"OwnJetwayRemoved", JobEnd::By::Removal, true, api_wire::kTriggerGone, false},
         JobEnd{"OwnJetwaysRegistrationsReset", JobEnd::By::RegistrationsReset, true, api_wire::kTriggerGone, false},
         JobEnd{"PlacedJetwayResetBeforeTheRecord", JobEnd::By::ResetBeforeTheRecord, false, api_wire::kTriggerAborted, false},
-        JobEnd{"OwnJetwayResetBeforeTheRecord", JobEnd::By::ResetBeforeTheRecord, true, api_wire::kTriggerAborted, false}),
+        JobEnd{"OwnJetwayResetBeforeTheRecord", JobEnd::By::ResetBeforeTheRecord, true, api_wire::kTriggerAborted, false},
+        JobEnd{"ToggleWaitingOwnJetwayAnotherClientsReset", JobEnd::By::AnotherClientsReset, true, api_wire::kTriggerAborted,
+               false, true},
+        JobEnd{"ToggleWaitingPlacedJetwayStartIgnored", JobEnd::By::StartIgnored, false, api_wire::kTriggerAborted, false,
+               true},
+        JobEnd{"ToggleWaitingPlacedJetwaySpoofedReport", JobEnd::By::SpoofedReport, false, api_wire::kTriggerDocked, true,
+               true},
+        JobEnd{"ToggleWaitingOwnJetwayRemoved", JobEnd::By::Removal, true, api_wire::kTriggerGone, false, true},
+        JobEnd{"ToggleWaitingOwnJetwaysRegistrationsReset", JobEnd::By::RegistrationsReset, true, api_wire::kTriggerGone,
+               false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // B22 is deselected while its jetways dock for the user aircraft (the first one's job under way at the

@@ -1330,6 +1330,36 @@ void JetwayPageDockingToADoorAClientsJetwayServes(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 1u);
 }
 
+// The client's own jetway, standing where B22's rear jetway stands, is on its way to door 2L when the pilot
+// chooses "Auto-Dock Jetways": the front jetway docks at door 1L, the rear one stays at rest (one line says
+// which jetway serves door 2L), and the client's jetway docks at door 2L.
+void AutoDockWhileAClientsJetwayMovesToADoor(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD own = t.RegisterClientJetwayAtTheRear();
+    ASSERT_NE(own, 0u);
+    program.HoldJetwayJobs(true);
+    const std::vector<Answer> answers = t.TriggerOwn(own, "2L");
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    program.Log().Clear();
+
+    t.AutoDock();
+    t.ExpectRuleAtRest("Auto-Dock");
+    EXPECT_TRUE(t.Docked(t.Front()));
+    EXPECT_FALSE(t.Docked(t.Rear()));
+    EXPECT_TRUE(t.Docked(own));
+    EXPECT_EQ(program::User()->GetExit("1L").GetJetwayId(), static_cast<int32_t>(t.Front()));
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), static_cast<int32_t>(own));
+    EXPECT_EQ(program.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM] Door '2L' of the user aircraft is served "
+                                  "by jetway [" + std::to_string(own) + "]: jetway [" + std::to_string(t.Rear()) +
+                                  "] not docked"),
+              1)
+        << ::testing::PrintToString(program.Log().Lines());
+}
+
 // ---- Attacks on the one end of a job ----
 
 // B22's front jetway docks at door 1L and the client's own jetway, standing where the rear one stands, at
@@ -1556,6 +1586,7 @@ INSTANTIATE_TEST_SUITE_P(
                  JetwayPageLineWithoutSolutionWhileTheStandsJetwaysDock},
         Sequence{"JetwayPageDockingToADoorAClientsJetwayServes", false,
                  JetwayPageDockingToADoorAClientsJetwayServes},
+        Sequence{"AutoDockWhileAClientsJetwayMovesToADoor", false, AutoDockWhileAClientsJetwayMovesToADoor},
         Sequence{"ARebuildKeepsTheDoorOfAClientsDockedJetway", false, ARebuildKeepsTheDoorOfAClientsDockedJetway},
         Sequence{"AStaleReportOfAnUndockingNamedWithAnotherDoor", false, AStaleReportOfAnUndockingNamedWithAnotherDoor},
         Sequence{"AnotherClientSendsAStaleReportOfTheStandsUndocking", false,

@@ -1709,7 +1709,7 @@ std::vector<std::string> Said(const std::string& log, const std::string& text)
 }
 
 const std::string kUnaskedReset =
-    "[DLL:RESET_ALL] The jetway module stopped its jetways without the program asking: ";
+    "[DLL:RESET_ALL] The jetway module was reset without the program asking (by the module or another client): ";
 
 // What ends the front jetway's job 2 s into its docking at B22 (the rear one still docking too).
 struct DockingCut {
