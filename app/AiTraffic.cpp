@@ -571,6 +571,14 @@ bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, b
     }
     AIMonitor* monitor = Parts().aiMonitor.get();
     StandData& stand = jetway->GetStandData();
+    // The user aircraft is served at this stand: the stand stays the user's, selected and not taken by AI, so
+    // that the aircraft's state can still undock its jetways (and a reset of the module leaves them where
+    // they are). The AI aircraft gets none of them for now; a later scan decides again.
+    if (UserServedAtStand(stand)) {
+        program::SayAiDockingPutOff("[JETWAY CONTROL SYSTEM:AI]",
+                                    "'" + ai.GetTitle() + "' [" + std::to_string(ai.GetObjectID()) + "]", stand);
+        return false;
+    }
     stand.SetOccupiedByAI(true);
     stand.SetOccupantId(static_cast<uint32_t>(ai.GetObjectID()));
     ReopenStandsMenu();

@@ -185,6 +185,9 @@ void DropWaitingJobs();
 // The id of another jetway that serves the user aircraft's door (docked, or docking there), or stands docked
 // at it while its undocking waits in the queue; 0 when none does.
 uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId);
+// Whether the stand is the user's selected stand and its jetways serve the user aircraft: one of them docked
+// at a door of the aircraft or moving to or from it, or a job of the stand running or waiting in the queue.
+bool UserServedAtStand(const StandData& stand);
 // ---- The end of a jetway's job ------------------------------------------------------------------------------
 // Every job ends once, by whichever comes first: the module's report (OnJetwayReport), a reset of the module
 // that the program did not ask for, the module's refusal to start it, a rebuild of the objects, the removal

@@ -249,6 +249,16 @@ void SayDockingRefused(const std::string& tag, const std::string& aircraft, cons
                        standName.c_str(), door.c_str(), aircraft.c_str(), reason.c_str());
 }
 
+void SayAiDockingPutOff(const std::string& tag, const std::string& aircraft, const StandData& stand)
+{
+    const std::string standName = StandName(stand);
+    // "user|" keeps these keys apart from those of the lines above.
+    if (!Flags().unservedDockings.insert("user|" + aircraft + "|" + standName).second) return;
+    LoopLog().info("%s %s is parked on stand %s, whose jetways serve the user aircraft: it gets none of them "
+                   "until they have undocked from the user aircraft, and the stand stays the user's.",
+                   tag.c_str(), aircraft.c_str(), standName.c_str());
+}
+
 void ForgetDockingLines()
 {
     Flags().unservedDockings.clear();

@@ -90,6 +90,9 @@ void SayNoJetwayServes(const std::string& tag, const std::string& aircraft, cons
 // written (the line of the fault said it already).
 void SayDockingRefused(const std::string& tag, const std::string& aircraft, const SimObject& object,
                        const SimObjectModel* model, const std::string& door, uint32_t mask);
+// An AI aircraft parked on the stand where the user aircraft is served by the stand's jetways gets none of
+// them for now: one INFO line (tag, then the text) says so, once per aircraft and stand.
+void SayAiDockingPutOff(const std::string& tag, const std::string& aircraft, const StandData& stand);
 // What keeps the model's jetway from being asked for any door, in words ("its model is not in SimObjects",
 // "its model '...' has no 'jetway.cfg'", ...); empty when nothing does.
 std::string JetwayRefusal(const SimObjectModel* model);

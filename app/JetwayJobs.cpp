@@ -503,6 +503,24 @@ uint32_t DoorServedByAnother(const std::string& door, uint32_t jetwayId)
     return 0;
 }
 
+bool UserServedAtStand(const StandData& stand)
+{
+    const StandTextMenu& menu = program::StandMenu();
+    if (!menu.IsStandSelected() || !menu.IsSelectedStand(stand)) return false;
+    if (UserStandJobsUnderWay()) return true;
+    const UserAircraft* user = User();
+    const JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (!user || !handler) return false;
+    for (const auto& [door, exit] : user->GetExits()) {
+        const int32_t id = exit.GetJetwayId();
+        if (id <= 0 || !IsUserStandJetway(*handler, static_cast<uint32_t>(id))) continue;
+        SimObject* object = FindJetwayObject(static_cast<uint32_t>(id));
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        if (jetway && (jetway->IsDocked() || jetway->IsMoving())) return true;
+    }
+    return false;
+}
+
 bool EndJetwayJob(uint32_t id, SimObject* object, uint32_t clientStatus, JobEndPose pose)
 {
     JetwayHandler* handler = Parts().jetwayHandler.get();

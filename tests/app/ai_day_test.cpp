@@ -4,7 +4,8 @@
 // while its jetway moves has the job aborted (while undocking, the undocking ends); a reset of the module
 // that another client asks for ends every job and leaves the jetways at rest; the detection toggle
 // from the add-on menu waits for the running jobs; the jetways of the user's A320 at B22, docked or while
-// they dock, stay the user's when the 737 parks there too. Also the 737-800 at the sample machine's guide's
+// they dock, stay the user's when the 737 parks there too, and the beacon undocks them before the 737 takes
+// the stand; a stand the user chose while taxiing in is the 737's at once. Also the 737-800 at the sample machine's guide's
 // stand B31 (read from the guide), added to the machine.
 #include "tests/app/GuideExamples.h"
 #include "tests/app/ProgramHarness.h"
@@ -727,6 +728,135 @@ TEST_P(AiDayOnTheUsersDockedStand, TheJetwaysStayTheUsers)
 
 INSTANTIATE_TEST_SUITE_P(Behind, AiDayOnTheUsersDockedStand,
                          ::testing::Values(UserStandCase{"WithinReach", 0.0}, UserStandCase{"FrontOutOfReach", 30.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An AI 737 parks on B22, the stand the user chose. Where the user's A320 stands on it with both jetways
+// docked at its doors by its state, the stand stays the user's while they serve it: still selected, not
+// taken by AI, no message, and the AI aircraft gets neither jetway (no door, no job); the beacon comes on
+// (engines off) and both undock as on any day. Only then is the stand the AI aircraft's: taken, the
+// selection dropped with its message, and both jetways dock at the 737. Where the user chose the stand while
+// taxiing in, the AI aircraft takes it at once: the same marking and message, its jetways docked.
+struct ChosenStandCase {
+    const char* name;
+    bool userDocked;  // the A320 stands at B22, brake set: the check of its state docks both jetways
+};
+
+class AiDayOnTheUsersChosenStand : public AiDay, public ::testing::WithParamInterface<ChosenStandCase> {
+protected:
+    // Texts shown to the user that hold the words.
+    long Shown(const std::string& words) const
+    {
+        return std::count_if(timeline.begin(), timeline.end(), [&](const std::string& line) {
+            return line.find("text (") != std::string::npos && line.find(words) != std::string::npos;
+        });
+    }
+};
+
+TEST_P(AiDayOnTheUsersChosenStand, TheStandIsTheAiAircraftsOnceTheUsersJetwaysHaveUndocked)
+{
+    const ChosenStandCase& c = GetParam();
+    simulator::Simulator& sim = program.Sim();
+    sim.SetNumber(0, "SIM ON GROUND", "Bool", 1);
+    sim.SetNumber(0, "NUMBER OF ENGINES", "Number", 2);
+    sim.SetNumber(0, "GENERAL ENG RPM:1", "Number", 0);
+    sim.SetNumber(0, "GENERAL ENG RPM:2", "Number", 0);
+    sim.SetNumber(0, "LIGHT BEACON", "Number", 0);
+    sim.SetNumber(0, "BRAKE PARKING INDICATOR", "Number", c.userDocked ? 1 : 0);
+    if (c.userDocked) {
+        UserParkedAtB22();
+    } else {
+        // On the apron, brake off: nothing docks for the user.
+        program.LoadUserAircraft(kA320);
+        StandTextMenu& stands = program::StandMenu();
+        stands.OnSelect("XVLK:GATE_B");
+        stands.SetSelectedStandNumber(22);
+        FSProcess::ActivateStandVdgs(true);
+        stands.BackupSelection();
+    }
+    program.RunWithModule(60000);
+    const uint32_t front = Jetway("B22 Jetway Front").GetObjectId();
+    const uint32_t rear = Jetway("B22 Jetway Rear").GetObjectId();
+    UserAircraft* user = program::User();
+    ASSERT_NE(user, nullptr);
+    StandTextMenu& stands = program::StandMenu();
+    JetwayHandler& handler = *program::Parts().jetwayHandler;
+    ASSERT_TRUE(stands.IsStandSelected());
+    ASSERT_EQ(user->GetExit("1L").GetJetwayId(), c.userDocked ? static_cast<int32_t>(front) : -1);
+    ASSERT_EQ(user->GetExit("2L").GetJetwayId(), c.userDocked ? static_cast<int32_t>(rear) : -1);
+    const size_t userJobs = JobEvents(timeline).size();
+    ASSERT_EQ(userJobs, c.userDocked ? 4u : 0u);
+    const std::string putOff = "INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] 'B738 NL451' [";
+
+    const simulator::ObjectId ai = sim.AddAiAircraft(AtB22("shutdown"));
+    program.RunWithModule(30000);
+    const AIObject* aircraft = program::Parts().aiMonitor->FindAIObject(static_cast<int32_t>(ai));
+    ASSERT_NE(aircraft, nullptr) << "the AI aircraft is scanned";
+    if (c.userDocked) {
+        SCOPED_TRACE("the AI aircraft parked on the user's docked stand");
+        EXPECT_EQ(JobEvents(timeline).size(), userJobs) << ::testing::PrintToString(JobEvents(timeline));
+        EXPECT_TRUE(stands.IsStandSelected());
+        EXPECT_EQ(stands.GetSelectedStand().GetParkingNumber(), 22);
+        EXPECT_EQ(Shown("has just been occupied by AI"), 0);
+        for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(Jetway(name).GetStandData().IsOccupiedByAI());
+            ASSERT_NE(Current(Jetway(name)), nullptr);
+            EXPECT_TRUE(Current(Jetway(name))->IsDocked());
+        }
+        EXPECT_TRUE(aircraft->GetDoorJetwayIDs().empty());
+        EXPECT_EQ(program.Log().Count(putOff), 1) << "once, however many scans see it";
+
+        // The beacon: both undock for the user, and the AI aircraft gets neither while they serve the user
+        // (a door of the user's named, an undocking running or waiting).
+        sim.SetNumber(0, "LIGHT BEACON", "Number", 1);
+        bool undocked = false;
+        for (int step = 0; step < 240 && !undocked; ++step) {
+            program.RunWithModule(500);
+            const bool served = user->GetExit("1L").GetJetwayId() != -1 || user->GetExit("2L").GetJetwayId() != -1 ||
+                                handler.GetPendingDoorCount() != 0 ||
+                                (handler.IsRegistered(front) && !handler.IsMovingId(front)) ||
+                                (handler.IsRegistered(rear) && !handler.IsMovingId(rear));
+            const bool aiServed = !aircraft->GetDoorJetwayIDs().empty() ||
+                                  program::Parts().aiMonitor->GetJobCountOf(static_cast<int32_t>(ai)) != 0 ||
+                                  handler.IsMovingId(front) || handler.IsMovingId(rear);
+            ASSERT_FALSE(served && aiServed) << "at " << step * 500 << " ms after the beacon";
+            // The stand stays the user's while they serve it.
+            if (served) {
+                ASSERT_TRUE(stands.IsStandSelected()) << "at " << step * 500 << " ms after the beacon";
+                ASSERT_FALSE(Jetway("B22 Jetway Front").GetStandData().IsOccupiedByAI()) << "at " << step * 500 << " ms";
+            }
+            undocked = !served;
+        }
+        ASSERT_TRUE(undocked) << ::testing::PrintToString(JobEvents(timeline));
+        EXPECT_EQ(program.Log().Count("] undocking from door 1L of the user aircraft"), 1);
+        EXPECT_EQ(program.Log().Count("] undocking from door 2L of the user aircraft"), 1);
+    }
+
+    // The stand is the AI aircraft's now: a later scan gives it both jetways.
+    for (int step = 0; step < 240 && !(Current(Jetway("B22 Jetway Rear"))->IsDocked() &&
+                                       Current(Jetway("B22 Jetway Front"))->IsDocked() && handler.IsEmpty());
+         ++step)
+        program.RunWithModule(500);
+    for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) {
+        SCOPED_TRACE(name);
+        SimObject& jetway = Jetway(name);
+        EXPECT_TRUE(jetway.GetStandData().IsOccupiedByAI());
+        EXPECT_EQ(jetway.GetStandData().GetOccupantId(), ai);
+        ASSERT_NE(Current(jetway), nullptr);
+        EXPECT_TRUE(Current(jetway)->IsDocked());
+    }
+    EXPECT_EQ(program.Log().Count("] docking to door 1L of AI ["), 1);
+    EXPECT_EQ(program.Log().Count("] docking to door 2L of AI ["), 1);
+    EXPECT_EQ(user->GetExit("1L").GetJetwayId(), -1);
+    EXPECT_EQ(user->GetExit("2L").GetJetwayId(), -1);
+    EXPECT_FALSE(stands.IsStandSelected());
+    EXPECT_EQ(Shown("[VELK] Your selected Stand has just been occupied by AI. Select another one..."), 1);
+    EXPECT_EQ(program.Log().Count(putOff), c.userDocked ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(User, AiDayOnTheUsersChosenStand,
+                         ::testing::Values(ChosenStandCase{"DockedByItsState", true},
+                                           ChosenStandCase{"TaxiingIn", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What the solve of the door left in the record: its targets and the door's values.

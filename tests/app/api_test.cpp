@@ -921,6 +921,81 @@ TEST_F(ApiDay, AnAiTriggerForAJetwayDockedAtTheUserIsRefusedAndLeavesItsRecordAs
     }
 }
 
+// The user's A320 stands at B22, its stand, with both placed jetways docked at its doors; a client's jetway
+// registered under B22 as its rear one stands at rest. An AI aircraft a metre behind the user is parked on
+// the stand: the AI-form trigger of the client's jetway is refused (0), no job starts, and the stand stays
+// the user's (selected, not taken by AI), so that the user can still undock. Once the user has undocked,
+// the same request is taken: the client's jetway's docking at the AI aircraft starts and the stand is taken
+// by AI.
+TEST_F(ApiDay, AnAiTriggerOnTheStandWhoseJetwaysServeTheUserIsRefusedAndLeavesTheStandTheUsers)
+{
+    constexpr int32_t kAiId = 4716;
+    StartAtB22();
+    ASSERT_TRUE(FSProcess::SelectUserAircraftStand(*program::User(), false));
+    Serve(1000);
+    ASSERT_TRUE(FSProcess::DockUserJetways(0));
+    Serve(3000);
+    const UserAircraft& user = *program::User();
+    ASSERT_NE(user.GetExit("1L").GetJetwayId(), -1);
+    ASSERT_NE(user.GetExit("2L").GetJetwayId(), -1);
+    StandTextMenu& stands = program::StandMenu();
+    ASSERT_TRUE(stands.IsStandSelected());
+
+    const DWORD registered = CreateClientJetway(kJetwayTitle, kB22RearLatitude, kB22RearLongitude, 240.0);
+    api_wire::JetwayInformRequest registration = Registration(registered, 2);
+    registration.latitude = kB22RearLatitude;
+    registration.longitude = kB22RearLongitude;
+    registration.heading = 240.0;
+    registration.stand = {"XVLK", "GATE_B", 22};
+    ASSERT_EQ(StatusOf(Inform(registration), Kind::InformStatus), api_wire::kInformRegistered);
+    ASSERT_FALSE(RegisteredJetway(registered)->IsDocked());
+
+    AIMonitor* monitor = program::Parts().aiMonitor.get();
+    ASSERT_NE(monitor, nullptr);
+    const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
+    ASSERT_FALSE(folder.empty());
+    const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
+    AIObject aircraft(kAiId, "AI A320", "sleep", kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude, kB22Longitude,
+                      kA320AltitudeFeet, 0.0, folder, program::Parts().aircraftParameters.get(),
+                      vdgs ? &vdgs->GetAircraftTypeTable() : nullptr);
+    monitor->AddPendingAIObject(aircraft);
+    monitor->PromoteAIObject(kAiId);
+    api_wire::JetwayTriggerRequest request;
+    request.aiForm = true;
+    request.jetwayId = registered;
+    request.aiAircraftId = kAiId;
+    request.door = "2L";
+    const size_t jobs = program_.AnsweredJobs().size();
+    {
+        SCOPED_TRACE("the user served at B22");
+        ASSERT_TRUE(client_->JetwayTrigger(request));
+        const std::vector<Answer> answers = Serve(1000);
+        ASSERT_EQ(answers.size(), 1u) << Describe(answers);
+        EXPECT_EQ(answers[0].eventData, registered * 10 + api_wire::kTriggerNoSolution) << Describe(answers);
+        EXPECT_EQ(program_.AnsweredJobs().size(), jobs) << "no job for the AI aircraft";
+        EXPECT_FALSE(monitor->FindAIObject(kAiId)->HasDoorAssignments());
+        EXPECT_TRUE(stands.IsStandSelected());
+        EXPECT_FALSE(Jetways().FindJetway(registered)->GetStandData().IsOccupiedByAI());
+        EXPECT_EQ(program_.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] 'AI A320' [4716] is parked on "
+                                       "stand XVLK GATE_B 22, whose jetways serve the user aircraft"),
+                  1);
+    }
+
+    ASSERT_TRUE(FSProcess::UndockUserJetways(0));
+    Serve(3000);
+    ASSERT_EQ(user.GetExit("1L").GetJetwayId(), -1);
+    ASSERT_EQ(user.GetExit("2L").GetJetwayId(), -1);
+    {
+        SCOPED_TRACE("the user's jetways undocked");
+        ASSERT_TRUE(client_->JetwayTrigger(request));
+        const std::vector<Answer> answers = Serve(3000);
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(answers.back().eventData, registered * 10 + api_wire::kTriggerAiDocking) << Describe(answers);
+        EXPECT_TRUE(Jetways().FindJetway(registered)->GetStandData().IsOccupiedByAI());
+        EXPECT_FALSE(stands.IsStandSelected());
+    }
+}
+
 TEST_F(ApiDay, AnAiTriggerForAnUnknownAircraftAnswersGone)
 {
     StartAtB22();

@@ -1856,6 +1856,71 @@ INSTANTIATE_TEST_SUITE_P(
                       DockingCut{"ReportSpoofedByAClient", DockingCut::Act::SpoofedDone, 0, "DSD"}),
     [](const ::testing::TestParamInfo<DockingCut>& info) { return std::string(info.param.name); });
 
+// The id of the jetway named so in orvane's first "[JETWAY JOB]" line of it; 0 when none names it.
+uint32_t JobJetwayId(const std::string& log, const std::string& name)
+{
+    const std::string named = "[JETWAY JOB] Jetway '" + name + "' [";
+    const size_t at = log.find(named);
+    return at == std::string::npos ? 0 : static_cast<uint32_t>(std::strtoul(log.c_str() + at + named.size(), nullptr, 10));
+}
+
+// The parked A320's jetways at B22 dock by its state; an AI 737 given the same stand shuts down there at 84 s.
+// While the jetways serve the A320 the stand stays the user's (no message that AI took it) and the 737 gets
+// neither; at 200 s the beacon undocks both, by 295 s. Only after both undockings have ended does a jetway's
+// job start for the 737, the stand then taken by AI with its message.
+TEST(OrvaneJobEnds, AnAiAircraftParkedOnTheUsersDockedStandLeavesTheBeaconToUndockIt)
+{
+    JobDay day("ai_on_docked_b22_beacon_at_200.xml");
+    ASSERT_TRUE(day.StartOrvane());
+    const auto [simExit, orvaneExit] = day.End();
+    EXPECT_EQ(simExit, 0);
+    EXPECT_EQ(orvaneExit, 0);
+
+    const std::string timeline = day.Timeline();
+    const std::string log = day.Log();
+    const std::vector<TimelineEvent> events = ClientEvents(timeline);
+    const uint32_t front = JobJetwayId(log, "B22 Jetway Front"), rear = JobJetwayId(log, "B22 Jetway Rear");
+    ASSERT_NE(front, 0u) << log;
+    ASSERT_NE(rear, 0u) << log;
+    // Each jetway: docked for the user before the 737 came, undocked by the beacon (from 200 s, ended by
+    // 295 s); a job of the 737's only after both undockings ended.
+    std::map<uint32_t, std::vector<double>> starts, ends;
+    for (const TimelineEvent& e : events) {
+        if (e.data / 10 != front && e.data / 10 != rear) continue;
+        if (e.name == "VELK.JetwayAction.Start" && e.from == "Orvane VELK") starts[e.data / 10].push_back(e.seconds);
+        if (e.name == "VELK.JetwayAction.Done" && e.from == "brannet") ends[e.data / 10].push_back(e.seconds);
+    }
+    double undocked = 0.0;
+    for (const auto& [id, door] : {std::pair{front, "1L"}, std::pair{rear, "2L"}}) {
+        SCOPED_TRACE(door);
+        const std::vector<std::string> lines = JobLines(log, id);
+        ASSERT_GE(lines.size(), 2u) << ::testing::PrintToString(lines);
+        EXPECT_NE(lines[0].find(std::string("] docking to door ") + door + " of the user aircraft"), std::string::npos)
+            << ::testing::PrintToString(lines);
+        EXPECT_NE(lines[1].find(std::string("] undocking from door ") + door + " of the user aircraft"),
+                  std::string::npos)
+            << ::testing::PrintToString(lines);
+        for (size_t i = 2; i < lines.size(); ++i)
+            EXPECT_NE(lines[i].find(" of AI ["), std::string::npos) << ::testing::PrintToString(lines);
+        ASSERT_GE(starts[id].size(), 2u) << JobEvents(events, id);
+        ASSERT_GE(ends[id].size(), 2u) << JobEvents(events, id);
+        EXPECT_LT(ends[id][0], 84.0) << "docked before the 737 came";
+        EXPECT_GE(starts[id][1], 200.0) << "nothing moved it between";
+        EXPECT_LT(ends[id][1], 295.0) << "undocked by 295 s";
+        undocked = std::max(undocked, ends[id][1]);
+    }
+    for (const uint32_t id : {front, rear})
+        for (size_t i = 2; i < starts[id].size(); ++i) EXPECT_GT(starts[id][i], undocked) << "job " << i << " of " << id;
+    const std::regex taken(R"(\[ *([0-9.]+)\] text \([^)]*\) from 'Orvane VELK': .*has just been occupied by AI)");
+    std::vector<double> takenAt;
+    for (auto it = std::sregex_iterator(timeline.begin(), timeline.end(), taken); it != std::sregex_iterator(); ++it)
+        takenAt.push_back(std::stod((*it)[1]));
+    ASSERT_EQ(takenAt.size(), 1u) << "the stand taken once";
+    EXPECT_GT(takenAt[0], undocked);
+    EXPECT_EQ(Said(log, "[JETWAY CONTROL SYSTEM:AI] 'B738 NLK220' [").size(), 1u) << "put off, said once";
+    EXPECT_EQ(starts[front].size() + starts[rear].size(), 6u) << "the 737 gets both once they have left the A320";
+}
+
 // B22's jetways once orvane has placed them, asked again until both are listed (within limitMs).
 std::optional<api_wire::JetwayResponse> AwaitB22(ApiConnection& api, int64_t limitMs = 60000)
 {
