@@ -1515,6 +1515,37 @@ void AnotherClientsResetStopsAClientsJobBesideTheStands(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 2u);
 }
 
+// "Auto-Dock Jetways" docks B22's rear jetway while the front one waits for it; a client docks the waiting
+// front jetway at its door itself. The client's job takes the waiting one's place: the client hears of the
+// front jetway (docking, then docked), the rear one's job is not sent a second time, and both jetways dock.
+void ClientDocksTheJetwayThatAutoDockKeepsWaiting(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD front = t.Front();
+    const DWORD rear = t.Rear();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    ASSERT_EQ(program.HeldJobs()[0] / 10, rear) << "rear first";
+    std::vector<Answer> answers = t.Trigger(front, "1L");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.jetwayId, front);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    std::vector<DWORD> started;
+    for (const DWORD data : program.HeldJobs()) started.push_back(data / 10);
+    EXPECT_EQ(started, (std::vector<DWORD>{rear, front}));
+    program.HoldJetwayJobs(false);
+    answers = t.Serve(1000);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.jetwayId, front);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerDocked);
+    t.ExpectRuleAtRest("the client's docking");
+    EXPECT_TRUE(t.Docked(front) && t.Docked(rear));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -1563,7 +1594,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"AnotherClientAnswersTheRebuildsReset", false, AnotherClientAnswersTheRebuildsReset},
         Sequence{"TwoUnaskedResetsThenReloadAll", true, TwoUnaskedResetsThenReloadAll},
         Sequence{"AnotherClientsResetStopsAClientsJobBesideTheStands", false,
-                 AnotherClientsResetStopsAClientsJobBesideTheStands}),
+                 AnotherClientsResetStopsAClientsJobBesideTheStands},
+        Sequence{"ClientDocksTheJetwayThatAutoDockKeepsWaiting", false, ClientDocksTheJetwayThatAutoDockKeepsWaiting}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
