@@ -541,6 +541,9 @@ void EndJobsStoppedByModule()
     if (!handler) return;
     std::set<uint32_t> ids(handler->GetActive().begin(), handler->GetActive().end());
     for (const auto& [id, jetway] : handler->GetJobs()) ids.insert(id);
+    // The waiting jobs are dropped first (the module would not start them), so that the end of the last job
+    // under way finds the queue empty and ends the automatic docking with it.
+    DropWaitingJobs();
     size_t ended = 0;
     for (uint32_t id : ids) {
         SimObject* object = FindJetwayObject(id);
@@ -548,7 +551,6 @@ void EndJobsStoppedByModule()
         if (const Jetway* jetway = object ? CurrentJetway(*object) : nullptr) program::AbortIfMoving(*jetway, id);
         ended += EndJetwayJob(id, object, api_wire::kTriggerAborted, JobEndPose::AtRest) ? 1 : 0;
     }
-    DropWaitingJobs();
     RestAiJetways(*handler);
     program::PeerLog(log4cpp::Priority::INFO,
                      "[DLL:RESET_ALL] The jetway module stopped its jetways without the program asking: %u jobs ended, "
@@ -565,9 +567,10 @@ void OnJobStartIgnored(DWORD data)
     // Only a start the module has not acknowledged can have been refused: any client can send this event.
     const JetwayHandler* handler = Parts().jetwayHandler.get();
     if (!handler || !handler->IsStartUnacknowledged(id)) return;
-    if (!EndJetwayJob(id, FindJetwayObject(id), api_wire::kTriggerAborted, JobEndPose::AtRest)) return;
-    // The module is resetting: it would not start the jobs that wait either.
+    // The module is resetting: it would not start the jobs that wait either. They are dropped first, so that
+    // the job's end finds the queue empty and ends the automatic docking with it.
     DropWaitingJobs();
+    if (!EndJetwayJob(id, FindJetwayObject(id), api_wire::kTriggerAborted, JobEndPose::AtRest)) return;
     ToggleAiTrafficDetection();
 }
 

@@ -1546,6 +1546,49 @@ void ClientDocksTheJetwayThatAutoDockKeepsWaiting(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 2u);
 }
 
+// "Auto-Dock Jetways" docks B22's jetways when the module ends the job under way before its report (another
+// client resets the module, or the module refuses to start the job while its reset runs): while the rear
+// jetway's job is under way and the front one's waits, and while the front one's is under way after the rear
+// one docked. The jobs end, and the stand operations page, opened after, offers its automatic line again: it
+// does not say "Unable to perform automatic docking!".
+void AutoDockEndedByTheModule(UserExitsSequence& t, ModuleEnd how)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    for (const bool rearDocked : {false, true}) {
+        SCOPED_TRACE(rearDocked ? "the front jetway's job under way" : "the rear jetway's job under way");
+        program.HoldJetwayJobs(true);
+        ASSERT_TRUE(t.AutoDock());
+        program.Run(200);
+        ASSERT_EQ(program.HeldJobs().size(), 1u);
+        if (rearDocked) {
+            program.AnswerHeldJobsUnread();
+            program.Run(200);
+            ASSERT_EQ(program.HeldJobs().size(), 1u);
+            ASSERT_EQ(program.HeldJobs()[0] / 10, t.Front());
+            ASSERT_TRUE(t.Docked(t.Rear()));
+        }
+        const uint32_t underWay = program.HeldJobs()[0] / 10;
+        if (how == ModuleEnd::StartIgnored) {
+            program.LoseHeldJobs();
+            t.ClientSends("VELK.JetwayAction.ImmediateStop", underWay);
+        } else {
+            t.ClientSends("VELK.JetwayAction.ResetAll", 0);
+        }
+        EXPECT_FALSE(program::Parts().jetwayHandler->IsRegistered(underWay)) << "the job ended";
+        t.ExpectRuleAtRest("the job's end");
+        FSProcess::ShowStandOperationsMenu();
+        program.Run(500);
+        const std::vector<std::string> lines = t.MenuLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], rearDocked ? "Auto-Undock Jetways" : "Auto-Dock Jetways") << ::testing::PrintToString(lines);
+        if (rearDocked) {
+            ASSERT_TRUE(t.AutoUndock());
+            t.ExpectRuleAtRest("Auto-Undock");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -1595,7 +1638,11 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"TwoUnaskedResetsThenReloadAll", true, TwoUnaskedResetsThenReloadAll},
         Sequence{"AnotherClientsResetStopsAClientsJobBesideTheStands", false,
                  AnotherClientsResetStopsAClientsJobBesideTheStands},
-        Sequence{"ClientDocksTheJetwayThatAutoDockKeepsWaiting", false, ClientDocksTheJetwayThatAutoDockKeepsWaiting}),
+        Sequence{"ClientDocksTheJetwayThatAutoDockKeepsWaiting", false, ClientDocksTheJetwayThatAutoDockKeepsWaiting},
+        Sequence{"AnotherClientResetsTheModuleDuringAutoDock", false,
+                 [](UserExitsSequence& t) { AutoDockEndedByTheModule(t, ModuleEnd::AnotherClientsReset); }},
+        Sequence{"TheModuleIgnoresTheStartOfAutoDocksJob", false,
+                 [](UserExitsSequence& t) { AutoDockEndedByTheModule(t, ModuleEnd::StartIgnored); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
