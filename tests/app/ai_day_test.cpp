@@ -35,6 +35,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 using namespace programtest;
@@ -1287,10 +1288,11 @@ TEST_F(AiDayClient, AClientsUndockingAtAnAiAircraftStoppedByReloadAllIsAnsweredI
 
 // A client registers the ids the simulator gives out next and docks the first of them, a jetway without an
 // object yet, at door 1L of the user's A320 at B22 while the module is busy: the job's start waits unread.
-// B22 is deselected, and the program's new objects of its jetways' static models take those ids: the
-// registration ends, and its job with it (answered as gone). The module reads the start after: it starts nothing, and no job of
-// the client's writes into the program's object that has the id now.
-TEST_F(AiDayClient, ARegistrationTakenBeforeTheModuleReadsItsStartMovesNothing)
+// B22 is deselected, and the program's new objects (the static models of its jetways and of its guidance
+// display) take those ids: the registration ends, and its job with it (answered as gone). Nothing of the
+// client's jetway is written into the program's object that has the id now: neither its parked pose by the
+// program, nor, when the module reads the start after, its motion by the module, which starts nothing.
+TEST_F(AiDayClient, ARegistrationTakenBeforeTheModuleReadsItsStartWritesNothingIntoTheProgramsObject)
 {
     UserParkedAtB22();
     ConnectClient();
@@ -1305,12 +1307,18 @@ TEST_F(AiDayClient, ARegistrationTakenBeforeTheModuleReadsItsStartMovesNothing)
     FSProcess::DeselectStand(false);
     answers = Serve(3000);
     ASSERT_EQ(program::Parts().jetwayHandler->FindJetway(own + 1), nullptr) << "the id is the program's now";
-    ASSERT_TRUE(program.Sim().Object(own + 1).has_value());
     const auto ended = std::count_if(answers.begin(), answers.end(), [&](const api_client::Answer& a) {
         return a.kind == api_client::Answer::Kind::TriggerStatus && a.status.jetwayId == own + 1 &&
                a.status.status == api_wire::kTriggerGone;
     });
     EXPECT_EQ(ended, 1);
+    // The object that took the id is B22's guidance display (its static model): the program writes none of
+    // the client's jetway's pose into it (the channels the display's own record leaves alone stay unset).
+    const std::optional<simulator::ObjectInfo> taken = program.Sim().Object(own + 1);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->title, "Quorvath_VELK_VDGS_Static");
+    for (const char* channel : {"VELOCITY BODY Z", "ACCELERATION BODY X", "ACCELERATION BODY Y", "ACCELERATION BODY Z"})
+        EXPECT_FALSE(program.Sim().Number(own + 1, channel, "Number").has_value()) << channel;
 
     program.HoldJetwayModule(false);
     Serve(1000);
