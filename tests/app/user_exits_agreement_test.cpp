@@ -1589,6 +1589,27 @@ void AutoDockEndedByTheModule(UserExitsSequence& t, ModuleEnd how)
     }
 }
 
+// The client's own jetway, standing where B22's rear one stands, serves door 2L when the client ends its
+// registrations (JetwayInform mode 1): the jetway is no longer the program's, and neither is the door it
+// served: it is free, and "Auto-Dock" docks both of B22's jetways.
+void ClientResetsItsRegistrationsWhileItsJetwayServesADoor(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    const DWORD own = t.RegisterClientJetwayAtTheRear();
+    ASSERT_NE(own, 0u);
+    const std::vector<Answer> answers = t.Trigger(own, "2L", true);
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    t.ExpectRuleAtRest("the client's docking");
+    EXPECT_EQ(t.Inform(api_wire::kInformReset, 0), api_wire::kInformWasReset);
+    t.ExpectRuleAtRest("the client's reset");
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), -1);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -1642,7 +1663,9 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"AnotherClientResetsTheModuleDuringAutoDock", false,
                  [](UserExitsSequence& t) { AutoDockEndedByTheModule(t, ModuleEnd::AnotherClientsReset); }},
         Sequence{"TheModuleIgnoresTheStartOfAutoDocksJob", false,
-                 [](UserExitsSequence& t) { AutoDockEndedByTheModule(t, ModuleEnd::StartIgnored); }}),
+                 [](UserExitsSequence& t) { AutoDockEndedByTheModule(t, ModuleEnd::StartIgnored); }},
+        Sequence{"ClientResetsItsRegistrationsWhileItsJetwayServesADoor", false,
+                 ClientResetsItsRegistrationsWhileItsJetwayServesADoor}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
