@@ -126,6 +126,11 @@ void ReportApiJob(uint32_t id, JetwayData& received, bool aborted, bool mismatch
         user->ReleaseJetway(static_cast<int32_t>(id));
     else if (const JetwayHandler* handler = Parts().jetwayHandler.get())
         GiveWaitingDoorBack(*handler, id);
+    // Auto-Dock ends with the last job of its queue, also when a client's job took the place of its waiting one.
+    StandFacilitiesTextMenu& standOps = program::StandOpsMenu();
+    const JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (handler && !handler->HasQueued() && standOps.GetAutoDockState() == StandFacilitiesTextMenu::kAutoDockRunning)
+        standOps.SetAutoDockState(StandFacilitiesTextMenu::kAutoDockIdle);
     AnswerJobClient(id, status, object);
 }
 

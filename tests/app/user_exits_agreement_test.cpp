@@ -1544,6 +1544,12 @@ void ClientDocksTheJetwayThatAutoDockKeepsWaiting(UserExitsSequence& t)
     t.ExpectRuleAtRest("the client's docking");
     EXPECT_TRUE(t.Docked(front) && t.Docked(rear));
     EXPECT_EQ(t.ServedExits(), 2u);
+    // Auto-Dock has ended with the jobs: the stand operations page offers the undocking.
+    FSProcess::ShowStandOperationsMenu();
+    program.Run(500);
+    const std::vector<std::string> lines = t.MenuLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Auto-Undock Jetways") << ::testing::PrintToString(lines);
 }
 
 // "Auto-Dock Jetways" docks B22's jetways when the module ends the job under way before its report (another
