@@ -66,11 +66,13 @@ DWORD IdAndStatus(uint32_t id, uint32_t status) { return static_cast<DWORD>(id *
 void SendTriggerStatusEvent(uint32_t data) { Sim().TransmitEventWithData(EventJetwayTriggerStatus, data); }
 
 // A client's registration ends, and the job of its jetway with it: the client that started the job hears
-// that the jetway is gone. Nothing is written to the object: the registration no longer speaks for it.
+// that the jetway is gone. Nothing is written to the object: the registration no longer speaks for it. The
+// jetway serves no door of the user aircraft any more, also one it stood docked at.
 void FinishJob(JetwayHandler& handler, SimObject* object, uint32_t id)
 {
     FSProcess::EndJetwayJob(id, object, api_wire::kTriggerGone, FSProcess::JobEndPose::Forgotten);
     handler.RemoveExternalJetway(id);
+    if (UserAircraft* user = program::User()) user->ReleaseJetway(static_cast<int32_t>(id));
 }
 
 // ---- JetwayTrigger ----

@@ -126,6 +126,11 @@ void ReportApiJob(uint32_t id, JetwayData& received, bool aborted, bool mismatch
         user->ReleaseJetway(static_cast<int32_t>(id));
     else if (const JetwayHandler* handler = Parts().jetwayHandler.get())
         GiveWaitingDoorBack(*handler, id);
+    // Auto-Dock ends with the last job of its queue, also when a client's job took the place of its waiting one.
+    StandFacilitiesTextMenu& standOps = program::StandOpsMenu();
+    const JetwayHandler* handler = Parts().jetwayHandler.get();
+    if (handler && !handler->HasQueued() && standOps.GetAutoDockState() == StandFacilitiesTextMenu::kAutoDockRunning)
+        standOps.SetAutoDockState(StandFacilitiesTextMenu::kAutoDockIdle);
     AnswerJobClient(id, status, object);
 }
 
@@ -560,6 +565,9 @@ void EndJobsStoppedByModule()
     if (!handler) return;
     std::set<uint32_t> ids(handler->GetActive().begin(), handler->GetActive().end());
     for (const auto& [id, jetway] : handler->GetJobs()) ids.insert(id);
+    // The waiting jobs are dropped first (the module would not start them), so that the end of the last job
+    // under way finds the queue empty and ends the automatic docking with it.
+    DropWaitingJobs();
     size_t ended = 0;
     for (uint32_t id : ids) {
         SimObject* object = FindJetwayObject(id);
@@ -567,7 +575,6 @@ void EndJobsStoppedByModule()
         if (const Jetway* jetway = object ? CurrentJetway(*object) : nullptr) program::AbortIfMoving(*jetway, id);
         ended += EndJetwayJob(id, object, api_wire::kTriggerAborted, JobEndPose::AtRest) ? 1 : 0;
     }
-    DropWaitingJobs();
     RestAiJetways(*handler);
     program::PeerLog(log4cpp::Priority::INFO,
                      "[DLL:RESET_ALL] The jetway module was reset without the program asking (by the module or another "
@@ -583,9 +590,10 @@ void OnJobStartIgnored(DWORD data)
     // Only a start the module has not acknowledged can have been refused: any client can send this event.
     const JetwayHandler* handler = Parts().jetwayHandler.get();
     if (!handler || !handler->IsStartUnacknowledged(id)) return;
-    if (!EndJetwayJob(id, FindJetwayObject(id), api_wire::kTriggerAborted, JobEndPose::AtRest)) return;
-    // The module is resetting: it would not start the jobs that wait either.
+    // The module is resetting: it would not start the jobs that wait either. They are dropped first, so that
+    // the job's end finds the queue empty and ends the automatic docking with it.
     DropWaitingJobs();
+    EndJetwayJob(id, FindJetwayObject(id), api_wire::kTriggerAborted, JobEndPose::AtRest);
 }
 
 void OnJetwayDone(DWORD data)

@@ -5,8 +5,11 @@
 // that another client asks for ends every job and leaves the jetways at rest; the detection toggle
 // from the add-on menu waits for the running jobs; the jetways of the user's A320 at B22, docked or while
 // they dock, stay the user's when the 737 parks there too, and the beacon undocks them before the 737 takes
-// the stand; a stand the user chose while taxiing in is the 737's at once. Also the 737-800 at the sample machine's guide's
-// stand B31 (read from the guide), added to the machine.
+// the stand; a stand the user chose while taxiing in is the 737's at once. Also the 737-800 at the sample
+// machine's guide's stand B31 (read from the guide), added to the machine. And an API client beside the
+// module: its undocking of a jetway at the parked 737, stopped by "Reload All!", and its registration that an
+// object of the program's takes before the module has read the job's start.
+#include "tests/app/ApiClientSupport.h"
 #include "tests/app/GuideExamples.h"
 #include "tests/app/ProgramHarness.h"
 
@@ -16,6 +19,7 @@
 #include "jetway/AIMonitor.h"
 #include "jetway/AIObject.h"
 #include "jetway/JetwayHandler.h"
+#include "link/ApiCodec.h"
 #include "link/SimConnectIds.h"
 #include "module/Brannet.h"
 #include "objects/Jetway.h"
@@ -31,6 +35,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 using namespace programtest;
@@ -1305,6 +1311,149 @@ TEST_F(AiDay, DetectionToggleWaitsForTheRunningJobs)
         EXPECT_TRUE(Current(Jetway(name))->IsDocked());
         EXPECT_TRUE(Jetway(name).GetStandData().IsOccupiedByAI());
     }
+}
+
+// ---- A client beside the module ----
+
+// An API client beside the program and the module, served after the module ran.
+class AiDayClient : public AiDay {
+protected:
+    void TearDown() override
+    {
+        client_.reset();
+        if (clientHandle_) SimConnect_Close(clientHandle_);
+        AiDay::TearDown();
+    }
+    void ConnectClient()
+    {
+        ASSERT_EQ(SimConnect_Open(&clientHandle_, "Test API client", nullptr, 0, nullptr, 0), S_OK);
+        client_ = std::make_unique<api_client::ApiClient>(clientHandle_);
+        ASSERT_TRUE(client_->Register());
+        Serve();
+        ASSERT_TRUE(client_->Registered());
+    }
+    // Runs the program with the module, then hands the client what waits on its connection; its answers.
+    std::vector<api_client::Answer> Serve(uint64_t ms = 200)
+    {
+        program.RunWithModule(ms);
+        return ServeApiClient(program, clientHandle_, *client_, createdId_, 0);
+    }
+    std::vector<api_client::Answer> Trigger(uint32_t id, const std::string& door, bool own)
+    {
+        api_wire::JetwayTriggerRequest request;
+        request.jetwayId = id;
+        request.door = door;
+        request.own = own;
+        EXPECT_TRUE(client_->JetwayTrigger(request));
+        return Serve(500);
+    }
+    // The client places a jetway model of its own beside B22's front jetway; the simulator's id of it.
+    DWORD CreateClientJetway()
+    {
+        createdId_ = 0;
+        SIMCONNECT_DATA_INITPOSITION at{kB22FrontLatitude, kB22FrontLongitude, kXvlkAltitudeFeet, 0.0, 0.0, 340.0, 1, 0};
+        EXPECT_EQ(SimConnect_AICreateSimulatedObject(clientHandle_, kJetwayTitle, at, 7001), S_OK);
+        Serve();
+        EXPECT_NE(createdId_, 0u);
+        return createdId_;
+    }
+    // Registers the id as the client's jetway where B22's front one stands; its status.
+    uint32_t Register(uint32_t id)
+    {
+        api_wire::JetwayInformRequest request;
+        request.mode = api_wire::kInformRegister;
+        request.jetwayId = id;
+        request.latitude = kB22FrontLatitude;
+        request.longitude = kB22FrontLongitude;
+        request.altitudeFeet = kXvlkAltitudeFeet;
+        request.heading = 340.0;
+        request.stand = {"KJFK", "gate a", 12};
+        request.multiIndex = 1;
+        request.simTitle = kJetwayTitle;
+        EXPECT_TRUE(client_->JetwayInform(request));
+        for (const api_client::Answer& a : Serve(50))
+            if (a.kind == api_client::Answer::Kind::InformStatus) return a.status.status;
+        return 0xFFFFFFFFu;
+    }
+    // Whether the timeline holds a write into the object by that client.
+    bool WrittenBy(DWORD object, const std::string& client) const
+    {
+        const std::string at = "object " + std::to_string(object) + " '";
+        const std::string by = "' set by '" + client + "'";
+        return std::any_of(timeline.begin(), timeline.end(), [&](const std::string& line) {
+            return line.find(at) != std::string::npos && line.find(by) != std::string::npos;
+        });
+    }
+
+    HANDLE clientHandle_ = nullptr;
+    std::unique_ptr<api_client::ApiClient> client_;
+    DWORD createdId_ = 0;
+};
+
+// A client undocks B22's front jetway, docked at the AI 737 parked there, with the user aircraft's form of the
+// trigger (a docked jetway undocks whatever the door), and the pilot chooses "Reload All!" while it moves:
+// the client hears that the jetway is gone, with the jetway's id and the status in the event's data word, as
+// every end of a motion on a stand that an AI aircraft occupies is answered.
+TEST_F(AiDayClient, AClientsUndockingAtAnAiAircraftStoppedByReloadAllIsAnsweredInTheDataWord)
+{
+    Arrive();
+    SimObject& jetway = Jetway("B22 Jetway Front");
+    const uint32_t front = jetway.GetObjectId();
+    ASSERT_NE(Current(jetway), nullptr);
+    ASSERT_TRUE(Current(jetway)->IsDocked());
+    ASSERT_TRUE(jetway.GetStandData().IsOccupiedByAI());
+    ConnectClient();
+    std::vector<api_client::Answer> answers = Trigger(front, "1L", false);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].status.status, api_wire::kTriggerAiUndocking);
+    ASSERT_TRUE(Current(jetway)->IsMoving());
+
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    answers = Serve(500);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.jetwayId, front);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerGone);
+    EXPECT_EQ(answers[0].eventData, front * 10 + api_wire::kTriggerGone);
+}
+
+// A client registers the ids the simulator gives out next and docks the first of them, a jetway without an
+// object yet, at door 1L of the user's A320 at B22 while the module is busy: the job's start waits unread.
+// B22 is deselected, and the program's new objects (the static models of its jetways and of its guidance
+// display) take those ids: the registration ends, and its job with it (answered as gone). Nothing of the
+// client's jetway is written into the program's object that has the id now: neither its parked pose by the
+// program, nor, when the module reads the start after, its motion by the module, which starts nothing.
+TEST_F(AiDayClient, ARegistrationTakenBeforeTheModuleReadsItsStartWritesNothingIntoTheProgramsObject)
+{
+    UserParkedAtB22();
+    ConnectClient();
+    const DWORD own = CreateClientJetway();
+    ASSERT_NE(own, 0u);
+    for (uint32_t id = own + 1; id <= own + 20; ++id) ASSERT_EQ(Register(id), api_wire::kInformRegistered);
+    program.HoldJetwayModule(true);
+    std::vector<api_client::Answer> answers = Trigger(own + 1, "1L", true);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+
+    FSProcess::DeselectStand(false);
+    answers = Serve(3000);
+    ASSERT_EQ(program::Parts().jetwayHandler->FindJetway(own + 1), nullptr) << "the id is the program's now";
+    const auto ended = std::count_if(answers.begin(), answers.end(), [&](const api_client::Answer& a) {
+        return a.kind == api_client::Answer::Kind::TriggerStatus && a.status.jetwayId == own + 1 &&
+               a.status.status == api_wire::kTriggerGone;
+    });
+    EXPECT_EQ(ended, 1);
+    // The object that took the id is B22's guidance display (its static model): the program writes none of
+    // the client's jetway's pose into it (the channels the display's own record leaves alone stay unset).
+    const std::optional<simulator::ObjectInfo> taken = program.Sim().Object(own + 1);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->title, "Quorvath_VELK_VDGS_Static");
+    for (const char* channel : {"VELOCITY BODY Z", "ACCELERATION BODY X", "ACCELERATION BODY Y", "ACCELERATION BODY Z"})
+        EXPECT_FALSE(program.Sim().Number(own + 1, channel, "Number").has_value()) << channel;
+
+    program.HoldJetwayModule(false);
+    Serve(1000);
+    EXPECT_EQ(brannet::JetwayCount(), 0u) << "nothing moves at the module";
+    EXPECT_FALSE(WrittenBy(own + 1, "brannet"));
 }
 
 }  // namespace

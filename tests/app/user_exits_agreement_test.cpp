@@ -1545,6 +1545,107 @@ void AnotherClientsResetStopsAClientsJobBesideTheStands(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 2u);
 }
 
+// "Auto-Dock Jetways" docks B22's rear jetway while the front one waits for it; a client docks the waiting
+// front jetway at its door itself. The client's job takes the waiting one's place: the client hears of the
+// front jetway (docking, then docked), the rear one's job is not sent a second time, and both jetways dock.
+void ClientDocksTheJetwayThatAutoDockKeepsWaiting(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD front = t.Front();
+    const DWORD rear = t.Rear();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    ASSERT_EQ(program.HeldJobs()[0] / 10, rear) << "rear first";
+    std::vector<Answer> answers = t.Trigger(front, "1L");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.jetwayId, front);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    std::vector<DWORD> started;
+    for (const DWORD data : program.HeldJobs()) started.push_back(data / 10);
+    EXPECT_EQ(started, (std::vector<DWORD>{rear, front}));
+    program.HoldJetwayJobs(false);
+    answers = t.Serve(1000);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.jetwayId, front);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerDocked);
+    t.ExpectRuleAtRest("the client's docking");
+    EXPECT_TRUE(t.Docked(front) && t.Docked(rear));
+    EXPECT_EQ(t.ServedExits(), 2u);
+    // Auto-Dock has ended with the jobs: the stand operations page offers the undocking.
+    FSProcess::ShowStandOperationsMenu();
+    program.Run(500);
+    const std::vector<std::string> lines = t.MenuLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Auto-Undock Jetways") << ::testing::PrintToString(lines);
+}
+
+// "Auto-Dock Jetways" docks B22's jetways when the module ends the job under way before its report (another
+// client resets the module, or the module refuses to start the job while its reset runs): while the rear
+// jetway's job is under way and the front one's waits, and while the front one's is under way after the rear
+// one docked. The jobs end, and the stand operations page, opened after, offers its automatic line again: it
+// does not say "Unable to perform automatic docking!".
+void AutoDockEndedByTheModule(UserExitsSequence& t, ModuleEnd how)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    for (const bool rearDocked : {false, true}) {
+        SCOPED_TRACE(rearDocked ? "the front jetway's job under way" : "the rear jetway's job under way");
+        program.HoldJetwayJobs(true);
+        ASSERT_TRUE(t.AutoDock());
+        program.Run(200);
+        ASSERT_EQ(program.HeldJobs().size(), 1u);
+        if (rearDocked) {
+            program.AnswerHeldJobsUnread();
+            program.Run(200);
+            ASSERT_EQ(program.HeldJobs().size(), 1u);
+            ASSERT_EQ(program.HeldJobs()[0] / 10, t.Front());
+            ASSERT_TRUE(t.Docked(t.Rear()));
+        }
+        const uint32_t underWay = program.HeldJobs()[0] / 10;
+        if (how == ModuleEnd::StartIgnored) {
+            program.LoseHeldJobs();
+            t.ClientSends("VELK.JetwayAction.ImmediateStop", underWay);
+        } else {
+            t.ClientSends("VELK.JetwayAction.ResetAll", 0);
+        }
+        EXPECT_FALSE(program::Parts().jetwayHandler->IsRegistered(underWay)) << "the job ended";
+        t.ExpectRuleAtRest("the job's end");
+        FSProcess::ShowStandOperationsMenu();
+        program.Run(500);
+        const std::vector<std::string> lines = t.MenuLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], rearDocked ? "Auto-Undock Jetways" : "Auto-Dock Jetways") << ::testing::PrintToString(lines);
+        if (rearDocked) {
+            ASSERT_TRUE(t.AutoUndock());
+            t.ExpectRuleAtRest("Auto-Undock");
+        }
+    }
+}
+
+// The client's own jetway, standing where B22's rear one stands, serves door 2L when the client ends its
+// registrations (JetwayInform mode 1): the jetway is no longer the program's, and neither is the door it
+// served: it is free, and "Auto-Dock" docks both of B22's jetways.
+void ClientResetsItsRegistrationsWhileItsJetwayServesADoor(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    const DWORD own = t.RegisterClientJetwayAtTheRear();
+    ASSERT_NE(own, 0u);
+    const std::vector<Answer> answers = t.Trigger(own, "2L", true);
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    t.ExpectRuleAtRest("the client's docking");
+    EXPECT_EQ(t.Inform(api_wire::kInformReset, 0), api_wire::kInformWasReset);
+    t.ExpectRuleAtRest("the client's reset");
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), -1);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     B22, UserExitsSequence,
     ::testing::Values(
@@ -1594,7 +1695,14 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"AnotherClientAnswersTheRebuildsReset", false, AnotherClientAnswersTheRebuildsReset},
         Sequence{"TwoUnaskedResetsThenReloadAll", true, TwoUnaskedResetsThenReloadAll},
         Sequence{"AnotherClientsResetStopsAClientsJobBesideTheStands", false,
-                 AnotherClientsResetStopsAClientsJobBesideTheStands}),
+                 AnotherClientsResetStopsAClientsJobBesideTheStands},
+        Sequence{"ClientDocksTheJetwayThatAutoDockKeepsWaiting", false, ClientDocksTheJetwayThatAutoDockKeepsWaiting},
+        Sequence{"AnotherClientResetsTheModuleDuringAutoDock", false,
+                 [](UserExitsSequence& t) { AutoDockEndedByTheModule(t, ModuleEnd::AnotherClientsReset); }},
+        Sequence{"TheModuleIgnoresTheStartOfAutoDocksJob", false,
+                 [](UserExitsSequence& t) { AutoDockEndedByTheModule(t, ModuleEnd::StartIgnored); }},
+        Sequence{"ClientResetsItsRegistrationsWhileItsJetwayServesADoor", false,
+                 ClientResetsItsRegistrationsWhileItsJetwayServesADoor}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what

@@ -361,6 +361,30 @@ TEST_F(ModuleTest, AJobArrivingDuringAResetIsStoppedAtOnce)
     EXPECT_FALSE(sim.Number(jetwayA, "VELOCITY WORLD X", "Number").has_value());
 }
 
+// Two starts of one jetway announced before either record came (a simulator busy while the sender started a
+// job, then another): a reset that comes meanwhile waits for both records, and each is stopped at once.
+// Nothing moves the jetway.
+TEST_F(ModuleTest, TwoStartsOfOneJetwayDuringAResetAreBothStopped)
+{
+    WriteJob(Job(jetwayA), 1);
+    WriteJob(Job(jetwayA), 2);
+    Send(kStart, jetwayA * 10 + 1);
+    Send(kStart, jetwayA * 10 + 2);
+    Send(kResetAll, 0);  // arrives before the areas' contents
+    Pump();
+
+    const auto events = ApiEvents();
+    const auto stop = Only(events, kImmediateStop);
+    EXPECT_EQ(stop.size(), 2u);
+    for (const auto& e : stop) EXPECT_EQ(e.dwData, jetwayA);
+    EXPECT_EQ(Only(events, kDataReceived).size(), 2u);
+    EXPECT_EQ(brannet::JetwayCount(), 0u);
+    EXPECT_EQ(brannet::PendingCount(), 0u);
+    EXPECT_FALSE(brannet::IsResetRunning());
+    for (int i = 0; i < 5; ++i) Tick();
+    EXPECT_FALSE(sim.Number(jetwayA, "VELOCITY WORLD X", "Number").has_value()) << "nothing written";
+}
+
 TEST_F(ModuleTest, AWriteToAVanishedJetwayStartsAReset)
 {
     StartJob(Job(jetwayA), 1);
