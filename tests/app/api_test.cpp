@@ -842,6 +842,55 @@ TEST_F(ApiDay, AnAiTriggerForAJetwayDockedAtTheUserIsRefusedAndLeavesItsRecordAs
     }
 }
 
+// A client's own jetway is sent to an AI aircraft (its AI form: the aircraft occupies the jetway's stand);
+// another client resets the module. The program forgets the aircraft and puts the jetways that served it at
+// rest on a free stand, the client's own too: the client's next docking of its jetway at the user aircraft
+// is answered as a docking at a stand no AI aircraft occupies (event data 0).
+TEST_F(ApiDay, AnUnaskedResetFreesTheStandOfAClientsJetwaySentToAnAiAircraft)
+{
+    StartAtB22();
+    AIMonitor* monitor = program::Parts().aiMonitor.get();
+    ASSERT_NE(monitor, nullptr);
+    const DWORD registered = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
+    ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
+    const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
+    ASSERT_FALSE(folder.empty());
+    const int32_t aiId = 4716;
+    const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
+    monitor->AddPendingAIObject(AIObject(aiId, "AI A320", "sleep", kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude,
+                                         kB22Longitude, kA320AltitudeFeet, 0.0, folder,
+                                         program::Parts().aircraftParameters.get(),
+                                         vdgs ? &vdgs->GetAircraftTypeTable() : nullptr));
+    monitor->PromoteAIObject(aiId);
+    api_wire::JetwayTriggerRequest request;
+    request.aiForm = true;
+    request.jetwayId = registered;
+    request.aiAircraftId = static_cast<uint32_t>(aiId);
+    request.door = "1L";
+    ASSERT_TRUE(client_->JetwayTrigger(request));
+    std::vector<Answer> answers = Serve(1000);
+    ASSERT_EQ(answers.size(), 1u) << Describe(answers);
+    EXPECT_EQ(answers[0].eventData, registered * 10 + api_wire::kTriggerAiDocking);
+    ASSERT_NE(Jetways().FindJetway(registered), nullptr);
+    ASSERT_TRUE(Jetways().FindJetway(registered)->GetStandData().IsOccupiedByAI());
+
+    HANDLE other = nullptr;
+    ASSERT_EQ(SimConnect_Open(&other, "Another client", nullptr, 0, nullptr, 0), S_OK);
+    ASSERT_EQ(SimConnect_MapClientEventToSimEvent(other, 1, "VELK.JetwayAction.ResetAll"), S_OK);
+    ASSERT_EQ(SimConnect_TransmitClientEvent(other, SIMCONNECT_OBJECT_ID_USER, 1, 0, SIMCONNECT_GROUP_PRIORITY_HIGHEST,
+                                             SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY),
+              S_OK);
+    Serve(1000);
+    SimConnect_Close(other);
+    EXPECT_EQ(monitor->FindAIObject(aiId), nullptr) << "the aircraft is forgotten";
+
+    answers = Trigger(registered, "1L", 0, true);
+    ASSERT_EQ(answers.size(), 2u) << Describe(answers);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    EXPECT_EQ(answers[1].eventData, 0u) << "no AI aircraft occupies the stand";
+}
+
 TEST_F(ApiDay, AnAiTriggerForAnUnknownAircraftAnswersGone)
 {
     StartAtB22();
