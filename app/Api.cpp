@@ -202,6 +202,8 @@ void ResetApiJobs(JetwayHandler& handler)
                 AbortIfMoving(*jetway, id);
             }
         }
+        // The registration no longer speaks for the jetway: a door of the user aircraft it served is free.
+        if (UserAircraft* user = program::User()) user->ReleaseJetway(static_cast<int32_t>(id));
         FinishJob(handler, object, id);
     }
 }

@@ -1595,6 +1595,31 @@ void TwoUnaskedResetsThenReloadAll(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 2u);
 }
 
+// The client's own jetway, registered where B22's rear one stands, is docked at door 2L and B22's front one
+// at door 1L when the client withdraws it (its removal, or a reset of its registrations): the registration
+// ends and with it its door, which no jetway the program knows serves now; "Auto-Dock Jetways" then docks
+// the rear jetway there.
+void ClientWithdrawsItsDockedJetway(UserExitsSequence& t, uint32_t mode)
+{
+    t.PilotSelectsB22();
+    const DWORD own = t.RegisterClientJetwayAtTheRear();
+    ASSERT_NE(own, 0u);
+    ASSERT_EQ(t.Trigger(own, "2L", true).size(), 2u);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock beside the client's jetway");
+    ASSERT_TRUE(t.Docked(t.Front()));
+    ASSERT_FALSE(t.Docked(t.Rear()));
+    ASSERT_EQ(program::User()->GetExit("2L").GetJetwayId(), static_cast<int32_t>(own));
+    EXPECT_EQ(t.Inform(mode, own), mode == api_wire::kInformRemove ? api_wire::kInformRemoved : api_wire::kInformWasReset);
+    EXPECT_EQ(program::Parts().jetwayHandler->FindJetway(own), nullptr);
+    t.ExpectRuleAtRest("the client's withdrawal");
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), -1);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 // B22's jetways docked by "Auto-Dock Jetways", another client resets the module: no job runs, and the
 // jetways that serve the user aircraft stay docked at their doors (only those that served AI aircraft are put
 // at rest); "Auto-Undock Jetways" then undocks both.
@@ -1705,6 +1730,10 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"AnotherClientAnswersTheRebuildsReset", false, AnotherClientAnswersTheRebuildsReset},
         Sequence{"TwoUnaskedResetsThenReloadAll", true, TwoUnaskedResetsThenReloadAll},
         Sequence{"AnotherClientsResetLeavesTheDockedStandDocked", false, AnotherClientsResetLeavesTheDockedStandDocked},
+        Sequence{"ClientRemovesItsDockedJetway", false,
+                 [](UserExitsSequence& t) { ClientWithdrawsItsDockedJetway(t, api_wire::kInformRemove); }},
+        Sequence{"ClientResetsItsRegistrationsWhileItsJetwayIsDocked", false,
+                 [](UserExitsSequence& t) { ClientWithdrawsItsDockedJetway(t, api_wire::kInformReset); }},
         Sequence{"AnotherClientsResetStopsAClientsJobBesideTheStands", false,
                  AnotherClientsResetStopsAClientsJobBesideTheStands}),
     [](const auto& info) { return std::string(info.param.name); });
