@@ -1201,6 +1201,38 @@ INSTANTIATE_TEST_SUITE_P(
         JobEnd{"OwnJetwayResetBeforeTheRecord", JobEnd::By::ResetBeforeTheRecord, true, api_wire::kTriggerAborted, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The pilot has the stand operations page open while a client's docking of B22's front jetway ends: the
+// module has reported it, and another client resets the module before orvane has read the record. The reset
+// ends the job and shows the page again once; the record that follows belongs to no job: it shows nothing (a
+// page shown again replaces the one the pilot may be choosing from) and is named in one DEBUG line.
+TEST_F(ApiJobEnd, TheRecordOfAJobAResetEndedEndsNothingAndSaysSoOnce)
+{
+    StartAtB22();
+    SelectB22();
+    const DWORD id = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
+    ASSERT_NE(id, 0u);
+    FSProcess::ShowStandOperationsMenu();
+    program_.Run(500);
+    ASSERT_TRUE(program_.Sim().OpenMenu().has_value());
+    program_.HoldJetwayJobs(true);
+    ASSERT_EQ(StatusOf(Trigger(id, "1L", 0), Kind::TriggerStatus), api_wire::kTriggerAiDocking);
+    ASSERT_EQ(program_.HeldJobs().size(), 1u);
+    program_.AnswerHeldJobsUnread();
+    program_.Sim().ClearTimeline();
+    program_.Log().Clear();
+    OtherClientSends("VELK.ReloadAll", 0);
+    Serve(1000);
+    const std::vector<std::string> timeline = program_.Sim().Timeline();
+    const auto shown = std::count_if(timeline.begin(), timeline.end(), [](const std::string& line) {
+        return line.find("menu '") != std::string::npos && line.find(" from 'Orvane VELK'") != std::string::npos;
+    });
+    EXPECT_EQ(shown, 1) << ::testing::PrintToString(timeline);
+    EXPECT_EQ(program_.Log().Count("DEBUG VELK.FSLOOP : [DLL:CLIENTDATA] Jetway report of jetway " + std::to_string(id) +
+                                   " whose job has ended, dropped"),
+              1)
+        << ::testing::PrintToString(program_.Log().Lines());
+}
+
 // B22 is deselected while its jetways dock for the user aircraft (the first one's job under way at the
 // module), the module's report comes, and B22 is selected again: the jetway that was moving when its stand
 // was left, still showing the model that moves, keeps its object; the stand's jetways are all in the
