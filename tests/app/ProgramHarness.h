@@ -223,6 +223,15 @@ public:
         heldJobs_.clear();
         for (DWORD data : taken) AnswerJob(data);
     }
+    // The module is half-way through the jobs it holds: it reports each one's "Intermediate", as the module
+    // does when a jetway reaches the middle of its path, and the jobs stay under way.
+    void ReportHeldJobsHalfWay()
+    {
+        for (DWORD data : heldJobs_)
+            SimConnect_TransmitClientEvent(module_, SIMCONNECT_OBJECT_ID_USER, kIntermediate, data / 10,
+                                           SIMCONNECT_GROUP_PRIORITY_HIGHEST, SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY);
+        Pump();
+    }
     // The jobs held are lost at the module, as the jobs of objects that are gone: they never end. The next
     // ones are answered at once again.
     void LoseHeldJobs()

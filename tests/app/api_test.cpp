@@ -996,6 +996,55 @@ TEST_F(ApiDay, AnAiTriggerOnTheStandWhoseJetwaysServeTheUserIsRefusedAndLeavesTh
     }
 }
 
+// A client's own jetway is sent to an AI aircraft (its AI form: the aircraft occupies the jetway's stand);
+// another client resets the module. The program forgets the aircraft and puts the jetways that served it at
+// rest on a free stand, the client's own too: the client's next docking of its jetway at the user aircraft
+// is answered as a docking at a stand no AI aircraft occupies (event data 0).
+TEST_F(ApiDay, AnUnaskedResetFreesTheStandOfAClientsJetwaySentToAnAiAircraft)
+{
+    StartAtB22();
+    AIMonitor* monitor = program::Parts().aiMonitor.get();
+    ASSERT_NE(monitor, nullptr);
+    const DWORD registered = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
+    ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
+    const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
+    ASSERT_FALSE(folder.empty());
+    const int32_t aiId = 4716;
+    const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
+    monitor->AddPendingAIObject(AIObject(aiId, "AI A320", "sleep", kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude,
+                                         kB22Longitude, kA320AltitudeFeet, 0.0, folder,
+                                         program::Parts().aircraftParameters.get(),
+                                         vdgs ? &vdgs->GetAircraftTypeTable() : nullptr));
+    monitor->PromoteAIObject(aiId);
+    api_wire::JetwayTriggerRequest request;
+    request.aiForm = true;
+    request.jetwayId = registered;
+    request.aiAircraftId = static_cast<uint32_t>(aiId);
+    request.door = "1L";
+    ASSERT_TRUE(client_->JetwayTrigger(request));
+    std::vector<Answer> answers = Serve(1000);
+    ASSERT_EQ(answers.size(), 1u) << Describe(answers);
+    EXPECT_EQ(answers[0].eventData, registered * 10 + api_wire::kTriggerAiDocking);
+    ASSERT_NE(Jetways().FindJetway(registered), nullptr);
+    ASSERT_TRUE(Jetways().FindJetway(registered)->GetStandData().IsOccupiedByAI());
+
+    HANDLE other = nullptr;
+    ASSERT_EQ(SimConnect_Open(&other, "Another client", nullptr, 0, nullptr, 0), S_OK);
+    ASSERT_EQ(SimConnect_MapClientEventToSimEvent(other, 1, "VELK.JetwayAction.ResetAll"), S_OK);
+    ASSERT_EQ(SimConnect_TransmitClientEvent(other, SIMCONNECT_OBJECT_ID_USER, 1, 0, SIMCONNECT_GROUP_PRIORITY_HIGHEST,
+                                             SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY),
+              S_OK);
+    Serve(1000);
+    SimConnect_Close(other);
+    EXPECT_EQ(monitor->FindAIObject(aiId), nullptr) << "the aircraft is forgotten";
+
+    answers = Trigger(registered, "1L", 0, true);
+    ASSERT_EQ(answers.size(), 2u) << Describe(answers);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    EXPECT_EQ(answers[1].eventData, 0u) << "no AI aircraft occupies the stand";
+}
+
 TEST_F(ApiDay, AnAiTriggerForAnUnknownAircraftAnswersGone)
 {
     StartAtB22();
@@ -1345,6 +1394,38 @@ INSTANTIATE_TEST_SUITE_P(
         JobEnd{"ToggleWaitingOwnJetwaysRegistrationsReset", JobEnd::By::RegistrationsReset, true, api_wire::kTriggerGone,
                false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The pilot has the stand operations page open while a client's docking of B22's front jetway ends: the
+// module has reported it, and another client resets the module before orvane has read the record. The reset
+// ends the job and shows the page again once; the record that follows belongs to no job: it shows nothing (a
+// page shown again replaces the one the pilot may be choosing from) and is named in one DEBUG line.
+TEST_F(ApiJobEnd, TheRecordOfAJobAResetEndedEndsNothingAndSaysSoOnce)
+{
+    StartAtB22();
+    SelectB22();
+    const DWORD id = PlacedJetwayAt(kB22FrontLatitude, kB22FrontLongitude);
+    ASSERT_NE(id, 0u);
+    FSProcess::ShowStandOperationsMenu();
+    program_.Run(500);
+    ASSERT_TRUE(program_.Sim().OpenMenu().has_value());
+    program_.HoldJetwayJobs(true);
+    ASSERT_EQ(StatusOf(Trigger(id, "1L", 0), Kind::TriggerStatus), api_wire::kTriggerAiDocking);
+    ASSERT_EQ(program_.HeldJobs().size(), 1u);
+    program_.AnswerHeldJobsUnread();
+    program_.Sim().ClearTimeline();
+    program_.Log().Clear();
+    OtherClientSends("VELK.ReloadAll", 0);
+    Serve(1000);
+    const std::vector<std::string> timeline = program_.Sim().Timeline();
+    const auto shown = std::count_if(timeline.begin(), timeline.end(), [](const std::string& line) {
+        return line.find("menu '") != std::string::npos && line.find(" from 'Orvane VELK'") != std::string::npos;
+    });
+    EXPECT_EQ(shown, 1) << ::testing::PrintToString(timeline);
+    EXPECT_EQ(program_.Log().Count("DEBUG VELK.FSLOOP : [DLL:CLIENTDATA] Jetway report of jetway " + std::to_string(id) +
+                                   " whose job has ended, dropped"),
+              1)
+        << ::testing::PrintToString(program_.Log().Lines());
+}
 
 // B22 is deselected while its jetways dock for the user aircraft (the first one's job under way at the
 // module), the module's report comes, and B22 is selected again: the jetway that was moving when its stand

@@ -766,6 +766,35 @@ void JetwayPageLinesChosenWhileTheStandsJetwaysDock(UserExitsSequence& t)
     }
 }
 
+// The pilot opens the front jetway's page at rest and chooses "Dock to Door 1L" once "Auto-Dock" has started:
+// the rear jetway moving, the front one waiting for it. The line's docking takes the place of the waiting
+// one: each jetway starts once, and both dock.
+void JetwayPageDocksTheWaitingJetwayWhileTheStandDocks(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD front = t.Front();
+    const DWORD rear = t.Rear();
+    FSProcess::ShowStandOperationsMenu();
+    program.Run(500);
+    ASSERT_TRUE(t.ChooseLine("Dock B22 Jetway Front"));
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs(), std::vector<DWORD>{rear * 10 + program.HeldJobs()[0] % 10}) << "rear first";
+    const size_t answered = program.AnsweredJobs().size();
+    ASSERT_TRUE(t.ChooseLine("Dock to Door 1L"));
+    std::vector<uint32_t> started;
+    for (const DWORD data : program.HeldJobs()) started.push_back(data / 10);
+    EXPECT_EQ(started, (std::vector<uint32_t>{rear, front})) << "each jetway started once";
+    const std::vector<uint32_t>& waiting = program::Parts().jetwayHandler->GetPendingDoors();
+    EXPECT_EQ(std::count(waiting.begin(), waiting.end(), front), 1) << "the front jetway queued once";
+    t.ExpectRuleAtRest("the page's line");
+    EXPECT_EQ(program.AnsweredJobs().size(), answered + 2u);
+    EXPECT_TRUE(t.Docked(front) && t.Docked(rear));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
 // The pilot opens the stand operations page and, from it, the front jetway's page (its door lines "Dock to
 // Door 1L" and "Dock to Door 2L").
 void OpenFrontJetwayPage(UserExitsSequence& t)
@@ -847,6 +876,44 @@ void ClientDocksToADoorAJetwayDocksAt(UserExitsSequence& t)
     registration.multiIndex = frontMoves ? 1 : 2;
     ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
     const std::vector<Answer> answers = t.Trigger(own, door, true);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
+    t.ExpectRuleAtRest("the client's docking to door " + door);
+    EXPECT_FALSE(t.Docked(own));
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
+// "Auto-Dock Jetways" docks one jetway while the other waits; a client starts the waiting one (its job drops
+// the waiting one), and then asks its own jetway, standing where the moving one stands, to dock at the door
+// that one moves to: refused all the same, as that door is still the moving jetway's, and both of B22's
+// jetways dock, each at its door.
+void ClientDocksToADoorAJetwayDocksAtOnceTheWaitingOneStarted(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    const DWORD own = t.CreateClientJetway();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    const bool frontMoves = program.HeldJobs()[0] / 10 == t.Front();
+    const DWORD moving = frontMoves ? t.Front() : t.Rear();
+    const DWORD waiting = frontMoves ? t.Rear() : t.Front();
+    const std::string door = frontMoves ? "1L" : "2L";
+    std::vector<Answer> answers = t.Trigger(waiting, frontMoves ? "2L" : "1L");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+    ASSERT_EQ(program.HeldJobs().size(), 2u);
+    EXPECT_EQ(program::User()->GetExit(door).GetJetwayId(), static_cast<int32_t>(moving));
+
+    api_wire::JetwayInformRequest registration = t.Registration(own);
+    registration.latitude = frontMoves ? kB22FrontLatitude : kB22RearLatitude;
+    registration.longitude = frontMoves ? kB22FrontLongitude : kB22RearLongitude;
+    registration.heading = frontMoves ? 340.0 : 240.0;
+    registration.multiIndex = frontMoves ? 1 : 2;
+    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+    answers = t.Trigger(own, door, true);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
     t.ExpectRuleAtRest("the client's docking to door " + door);
@@ -1067,6 +1134,54 @@ void StateCheckWhileThePagesUndockingWaits(UserExitsSequence& t)
     ASSERT_EQ(jobs.size(), 4u);
     EXPECT_FALSE(jobs[0].second || jobs[1].second);
     EXPECT_TRUE(jobs[2].second && jobs[3].second);
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
+// The beacon undocks the parked aircraft's jetways; a client docks one jetway of the stand at its door, B22's
+// front one or, with own, a jetway of its own that it registered under B22 where the rear one stands, and
+// the beacon goes off (the door served, the check docks nothing). The client then undocks that jetway, and
+// the module is half-way through the job (its "Intermediate" came: nothing of the stand waits in the queue)
+// when a check of the aircraft's state comes: it waits for the job, so no jetway moves to the door the
+// client's jetway still stands at, and the checks after it dock both of B22's jetways.
+void StateCheckWhileAClientUndocksAtTheStand(UserExitsSequence& t, bool own)
+{
+    ProgramHarness& program = t.Program();
+    ASSERT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear())) << "docked at the first check";
+    t.Beacon(true);
+    t.ExpectRuleAtRest("beacon on");
+    ASSERT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+    DWORD jetway = t.Front();
+    std::string door = "1L";
+    if (own) {
+        jetway = t.CreateClientJetway();
+        api_wire::JetwayInformRequest registration = t.Registration(jetway);
+        registration.latitude = kB22RearLatitude;
+        registration.longitude = kB22RearLongitude;
+        registration.heading = 240.0;
+        registration.multiIndex = 2;
+        registration.stand = {"XVLK", "GATE_B", 22};
+        ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
+        door = "2L";
+    }
+    ASSERT_EQ(t.Trigger(jetway, door, own).size(), 2u);
+    t.Beacon(false);
+    t.ExpectRuleAtRest("the client's docking");
+    ASSERT_TRUE(t.Docked(jetway));
+    ASSERT_EQ(t.ServedExits(), 1u);
+
+    program.HoldJetwayJobs(true);
+    ASSERT_EQ(t.Trigger(jetway, door, own).size(), 1u) << "undocking";
+    program.ReportHeldJobsHalfWay();
+    ASSERT_EQ(program::Parts().jetwayHandler->GetPendingDoorCount(), 0u);
+    program.Run(kStateCheckMs);
+    EXPECT_EQ(program.HeldJobs().size(), 1u) << "the check waits for the client's undocking";
+    t.ComeToRest();
+    program.Run(2 * kStateCheckMs);
+    t.ExpectRuleAtRest("the next checks");
+    if (own) {
+        EXPECT_FALSE(t.Docked(jetway));
+    }
     EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
     EXPECT_EQ(t.ServedExits(), 2u);
 }
@@ -1510,6 +1625,50 @@ void TwoUnaskedResetsThenReloadAll(UserExitsSequence& t)
     EXPECT_EQ(t.ServedExits(), 2u);
 }
 
+// The client's own jetway, registered where B22's rear one stands, is docked at door 2L and B22's front one
+// at door 1L when the client withdraws it (its removal, or a reset of its registrations): the registration
+// ends and with it its door, which no jetway the program knows serves now; "Auto-Dock Jetways" then docks
+// the rear jetway there.
+void ClientWithdrawsItsDockedJetway(UserExitsSequence& t, uint32_t mode)
+{
+    t.PilotSelectsB22();
+    const DWORD own = t.RegisterClientJetwayAtTheRear();
+    ASSERT_NE(own, 0u);
+    ASSERT_EQ(t.Trigger(own, "2L", true).size(), 2u);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock beside the client's jetway");
+    ASSERT_TRUE(t.Docked(t.Front()));
+    ASSERT_FALSE(t.Docked(t.Rear()));
+    ASSERT_EQ(program::User()->GetExit("2L").GetJetwayId(), static_cast<int32_t>(own));
+    EXPECT_EQ(t.Inform(mode, own), mode == api_wire::kInformRemove ? api_wire::kInformRemoved : api_wire::kInformWasReset);
+    EXPECT_EQ(program::Parts().jetwayHandler->FindJetway(own), nullptr);
+    t.ExpectRuleAtRest("the client's withdrawal");
+    EXPECT_EQ(program::User()->GetExit("2L").GetJetwayId(), -1);
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
+// B22's jetways docked by "Auto-Dock Jetways", another client resets the module: no job runs, and the
+// jetways that serve the user aircraft stay docked at their doors (only those that served AI aircraft are put
+// at rest); "Auto-Undock Jetways" then undocks both.
+void AnotherClientsResetLeavesTheDockedStandDocked(UserExitsSequence& t)
+{
+    t.PilotSelectsB22();
+    ASSERT_TRUE(t.AutoDock());
+    t.ExpectRuleAtRest("Auto-Dock");
+    ASSERT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    t.ClientSends("VELK.JetwayAction.ResetAll", 0);
+    t.ExpectRuleAtRest("another client's reset");
+    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 2u);
+    ASSERT_TRUE(t.AutoUndock());
+    t.ExpectRuleAtRest("Auto-Undock");
+    EXPECT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+    EXPECT_EQ(t.ServedExits(), 0u);
+}
+
 // The client's own jetway docks at door 2L and "Auto-Dock" starts B22's docking beside it, every job under
 // way at the module, when another client resets the module: the client hears of its job once (aborted),
 // and its removal of the jetway right after is answered alone; "Auto-Dock" then docks the stand.
@@ -1664,14 +1823,22 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"JetwayPageLineChosenAfterAClientDocked", false, JetwayPageLineChosenAfterAClientDocked},
         Sequence{"JetwayPageLinesChosenWhileTheStandsJetwaysDock", false,
                  JetwayPageLinesChosenWhileTheStandsJetwaysDock},
+        Sequence{"JetwayPageDocksTheWaitingJetwayWhileTheStandDocks", false,
+                 JetwayPageDocksTheWaitingJetwayWhileTheStandDocks},
         Sequence{"PageOperatesAJetwayDockedSinceItOpened", false, PageOperatesAJetwayDockedSinceItOpened},
         Sequence{"ClientDocksToADoorWhoseUndockingWaits", false, ClientDocksToADoorWhoseUndockingWaits},
         Sequence{"ClientDocksToADoorAJetwayDocksAt", false, ClientDocksToADoorAJetwayDocksAt},
+        Sequence{"ClientDocksToADoorAJetwayDocksAtOnceTheWaitingOneStarted", false,
+                 ClientDocksToADoorAJetwayDocksAtOnceTheWaitingOneStarted},
         Sequence{"ReloadAllStopsAClientsJobs", false, ReloadAllStopsAClientsJobs},
         Sequence{"SetDownElsewhereStopsAClientsJobs", false, SetDownElsewhereStopsAClientsJobs},
         Sequence{"ClientAsksAboutADoorAnotherJetwayServes", false, ClientAsksAboutADoorAnotherJetwayServes},
         Sequence{"ClientTestsADoorWhileTheJetwaysDock", false, ClientTestsADoorWhileTheJetwaysDock},
         Sequence{"StateCheckWhileThePagesUndockingWaits", true, StateCheckWhileThePagesUndockingWaits},
+        Sequence{"StateCheckWhileAClientUndocksAStandJetway", true,
+                 [](UserExitsSequence& t) { StateCheckWhileAClientUndocksAtTheStand(t, false); }},
+        Sequence{"StateCheckWhileAClientUndocksItsJetwayOfTheStand", true,
+                 [](UserExitsSequence& t) { StateCheckWhileAClientUndocksAtTheStand(t, true); }},
         Sequence{"AnotherClientResetsTheModuleWhileTheStandDocks", true,
                  [](UserExitsSequence& t) { DockingEndedByTheModule(t, ModuleEnd::AnotherClientsReset); }},
         Sequence{"TheModuleIgnoresTheStartOfTheStandsDocking", true,
@@ -1694,6 +1861,11 @@ INSTANTIATE_TEST_SUITE_P(
                  AnotherClientSendsAStaleReportOfTheStandsUndocking},
         Sequence{"AnotherClientAnswersTheRebuildsReset", false, AnotherClientAnswersTheRebuildsReset},
         Sequence{"TwoUnaskedResetsThenReloadAll", true, TwoUnaskedResetsThenReloadAll},
+        Sequence{"AnotherClientsResetLeavesTheDockedStandDocked", false, AnotherClientsResetLeavesTheDockedStandDocked},
+        Sequence{"ClientRemovesItsDockedJetway", false,
+                 [](UserExitsSequence& t) { ClientWithdrawsItsDockedJetway(t, api_wire::kInformRemove); }},
+        Sequence{"ClientResetsItsRegistrationsWhileItsJetwayIsDocked", false,
+                 [](UserExitsSequence& t) { ClientWithdrawsItsDockedJetway(t, api_wire::kInformReset); }},
         Sequence{"AnotherClientsResetStopsAClientsJobBesideTheStands", false,
                  AnotherClientsResetStopsAClientsJobBesideTheStands},
         Sequence{"ClientDocksTheJetwayThatAutoDockKeepsWaiting", false, ClientDocksTheJetwayThatAutoDockKeepsWaiting},
