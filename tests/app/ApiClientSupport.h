@@ -32,4 +32,21 @@ inline std::vector<api_client::Answer> ServeApiClient(ProgramHarness& program, H
     return answers;
 }
 
+// A client's registration of its jetway model (the simulator's object id), placed where B22's front jetway
+// stands, as stand "gate a" 12 of KJFK: a stand of no placement file.
+inline api_wire::JetwayInformRequest ClientJetwayRegistration(uint32_t id, int32_t multiIndex = 1)
+{
+    api_wire::JetwayInformRequest request;
+    request.mode = api_wire::kInformRegister;
+    request.jetwayId = id;
+    request.latitude = kB22FrontLatitude;
+    request.longitude = kB22FrontLongitude;
+    request.altitudeFeet = kXvlkAltitudeFeet;
+    request.heading = 340.0;
+    request.stand = {"KJFK", "gate a", 12};
+    request.multiIndex = multiIndex;
+    request.simTitle = kJetwayTitle;
+    return request;
+}
+
 }  // namespace programtest

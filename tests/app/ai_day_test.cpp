@@ -192,13 +192,18 @@ protected:
     void UserParkedAtB22()
     {
         program.PlaceUser(kAtB22Latitude, kB22Longitude, kA320AltitudeFeet);
+        UserChoosesB22();
+        program.RunWithModule(3000);
+    }
+    // The user's A320 loaded where it stands, B22 chosen from the menu as its stand.
+    void UserChoosesB22()
+    {
         program.LoadUserAircraft(kA320);
         StandTextMenu& stands = program::StandMenu();
         stands.OnSelect("XVLK:GATE_B");
         stands.SetSelectedStandNumber(22);
         FSProcess::ActivateStandVdgs(true);
         stands.BackupSelection();
-        program.RunWithModule(3000);
     }
 
     SimObject& Jetway(const std::string& name)
@@ -772,12 +777,7 @@ TEST_P(AiDayOnTheUsersChosenStand, TheStandIsTheAiAircraftsOnceTheUsersJetwaysHa
         UserParkedAtB22();
     } else {
         // On the apron, brake off: nothing docks for the user.
-        program.LoadUserAircraft(kA320);
-        StandTextMenu& stands = program::StandMenu();
-        stands.OnSelect("XVLK:GATE_B");
-        stands.SetSelectedStandNumber(22);
-        FSProcess::ActivateStandVdgs(true);
-        stands.BackupSelection();
+        UserChoosesB22();
     }
     program.RunWithModule(60000);
     const uint32_t front = Jetway("B22 Jetway Front").GetObjectId();
@@ -1360,17 +1360,7 @@ protected:
     // Registers the id as the client's jetway where B22's front one stands; its status.
     uint32_t Register(uint32_t id)
     {
-        api_wire::JetwayInformRequest request;
-        request.mode = api_wire::kInformRegister;
-        request.jetwayId = id;
-        request.latitude = kB22FrontLatitude;
-        request.longitude = kB22FrontLongitude;
-        request.altitudeFeet = kXvlkAltitudeFeet;
-        request.heading = 340.0;
-        request.stand = {"KJFK", "gate a", 12};
-        request.multiIndex = 1;
-        request.simTitle = kJetwayTitle;
-        EXPECT_TRUE(client_->JetwayInform(request));
+        EXPECT_TRUE(client_->JetwayInform(ClientJetwayRegistration(id)));
         for (const api_client::Answer& a : Serve(50))
             if (a.kind == api_client::Answer::Kind::InformStatus) return a.status.status;
         return 0xFFFFFFFFu;

@@ -287,17 +287,7 @@ protected:
     // A registration of the client's jetway as stand "gate a" 12 of KJFK.
     api_wire::JetwayInformRequest Registration(uint32_t id, int32_t multiIndex = 1) const
     {
-        api_wire::JetwayInformRequest request;
-        request.mode = api_wire::kInformRegister;
-        request.jetwayId = id;
-        request.latitude = kB22FrontLatitude;
-        request.longitude = kB22FrontLongitude;
-        request.altitudeFeet = kXvlkAltitudeFeet;
-        request.heading = 340.0;
-        request.stand = {"KJFK", "gate a", 12};
-        request.multiIndex = multiIndex;
-        request.simTitle = kJetwayTitle;
-        return request;
+        return ClientJetwayRegistration(id, multiIndex);
     }
 
     // The client selects B22: its jetways are switched to the models that move.

@@ -111,17 +111,7 @@ protected:
     }
     api_wire::JetwayInformRequest Registration(uint32_t id) const
     {
-        api_wire::JetwayInformRequest request;
-        request.mode = api_wire::kInformRegister;
-        request.jetwayId = id;
-        request.latitude = kB22FrontLatitude;
-        request.longitude = kB22FrontLongitude;
-        request.altitudeFeet = kXvlkAltitudeFeet;
-        request.heading = 340.0;
-        request.stand = {"KJFK", "gate a", 12};
-        request.multiIndex = 1;
-        request.simTitle = kJetwayTitle;
-        return request;
+        return ClientJetwayRegistration(id);
     }
     // An operate trigger; with door data, those instead of the aircraft's door.
     std::vector<Answer> Trigger(uint32_t id, const std::string& door,
@@ -769,15 +759,14 @@ void JetwayPageLinesChosenWhileTheStandsJetwaysDock(UserExitsSequence& t)
 // The pilot opens the front jetway's page at rest and chooses "Dock to Door 1L" once "Auto-Dock" has started:
 // the rear jetway moving, the front one waiting for it. The line's docking takes the place of the waiting
 // one: each jetway starts once, and both dock.
+void OpenFrontJetwayPage(UserExitsSequence& t);
 void JetwayPageDocksTheWaitingJetwayWhileTheStandDocks(UserExitsSequence& t)
 {
     ProgramHarness& program = t.Program();
-    t.PilotSelectsB22();
+    OpenFrontJetwayPage(t);
+    if (::testing::Test::HasFatalFailure()) return;
     const DWORD front = t.Front();
     const DWORD rear = t.Rear();
-    FSProcess::ShowStandOperationsMenu();
-    program.Run(500);
-    ASSERT_TRUE(t.ChooseLine("Dock B22 Jetway Front"));
     program.HoldJetwayJobs(true);
     ASSERT_TRUE(t.AutoDock());
     program.Run(200);
@@ -857,8 +846,10 @@ void ClientDocksToADoorWhoseUndockingWaits(UserExitsSequence& t)
 }
 
 // "Auto-Dock Jetways" docks one jetway while the other waits; a client's jetway standing where the moving
-// one stands is asked to dock at the door that one moves to: refused, and both of B22's jetways dock.
-void ClientDocksToADoorAJetwayDocksAt(UserExitsSequence& t)
+// one stands is asked to dock at the door that one moves to: refused, and both of B22's jetways dock. With
+// waitingStartedFirst, the client first starts the waiting one (its job drops the waiting one): the door is
+// still the moving jetway's, and the client's docking is refused all the same.
+void ClientDocksToADoorAJetwayDocksAt(UserExitsSequence& t, bool waitingStartedFirst)
 {
     ProgramHarness& program = t.Program();
     t.PilotSelectsB22();
@@ -869,43 +860,16 @@ void ClientDocksToADoorAJetwayDocksAt(UserExitsSequence& t)
     ASSERT_EQ(program.HeldJobs().size(), 1u);
     const bool frontMoves = program.HeldJobs()[0] / 10 == t.Front();
     const std::string door = frontMoves ? "1L" : "2L";
-    api_wire::JetwayInformRequest registration = t.Registration(own);
-    registration.latitude = frontMoves ? kB22FrontLatitude : kB22RearLatitude;
-    registration.longitude = frontMoves ? kB22FrontLongitude : kB22RearLongitude;
-    registration.heading = frontMoves ? 340.0 : 240.0;
-    registration.multiIndex = frontMoves ? 1 : 2;
-    ASSERT_EQ(t.Inform(registration), api_wire::kInformRegistered);
-    const std::vector<Answer> answers = t.Trigger(own, door, true);
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerNoSolution);
-    t.ExpectRuleAtRest("the client's docking to door " + door);
-    EXPECT_FALSE(t.Docked(own));
-    EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
-    EXPECT_EQ(t.ServedExits(), 2u);
-}
-
-// "Auto-Dock Jetways" docks one jetway while the other waits; a client starts the waiting one (its job drops
-// the waiting one), and then asks its own jetway, standing where the moving one stands, to dock at the door
-// that one moves to: refused all the same, as that door is still the moving jetway's, and both of B22's
-// jetways dock, each at its door.
-void ClientDocksToADoorAJetwayDocksAtOnceTheWaitingOneStarted(UserExitsSequence& t)
-{
-    ProgramHarness& program = t.Program();
-    t.PilotSelectsB22();
-    const DWORD own = t.CreateClientJetway();
-    program.HoldJetwayJobs(true);
-    ASSERT_TRUE(t.AutoDock());
-    program.Run(200);
-    ASSERT_EQ(program.HeldJobs().size(), 1u);
-    const bool frontMoves = program.HeldJobs()[0] / 10 == t.Front();
-    const DWORD moving = frontMoves ? t.Front() : t.Rear();
-    const DWORD waiting = frontMoves ? t.Rear() : t.Front();
-    const std::string door = frontMoves ? "1L" : "2L";
-    std::vector<Answer> answers = t.Trigger(waiting, frontMoves ? "2L" : "1L");
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
-    ASSERT_EQ(program.HeldJobs().size(), 2u);
-    EXPECT_EQ(program::User()->GetExit(door).GetJetwayId(), static_cast<int32_t>(moving));
+    std::vector<Answer> answers;
+    if (waitingStartedFirst) {
+        const DWORD moving = frontMoves ? t.Front() : t.Rear();
+        const DWORD waiting = frontMoves ? t.Rear() : t.Front();
+        answers = t.Trigger(waiting, frontMoves ? "2L" : "1L");
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
+        ASSERT_EQ(program.HeldJobs().size(), 2u);
+        EXPECT_EQ(program::User()->GetExit(door).GetJetwayId(), static_cast<int32_t>(moving));
+    }
 
     api_wire::JetwayInformRequest registration = t.Registration(own);
     registration.latitude = frontMoves ? kB22FrontLatitude : kB22RearLatitude;
@@ -1827,9 +1791,10 @@ INSTANTIATE_TEST_SUITE_P(
                  JetwayPageDocksTheWaitingJetwayWhileTheStandDocks},
         Sequence{"PageOperatesAJetwayDockedSinceItOpened", false, PageOperatesAJetwayDockedSinceItOpened},
         Sequence{"ClientDocksToADoorWhoseUndockingWaits", false, ClientDocksToADoorWhoseUndockingWaits},
-        Sequence{"ClientDocksToADoorAJetwayDocksAt", false, ClientDocksToADoorAJetwayDocksAt},
+        Sequence{"ClientDocksToADoorAJetwayDocksAt", false,
+                 [](UserExitsSequence& t) { ClientDocksToADoorAJetwayDocksAt(t, false); }},
         Sequence{"ClientDocksToADoorAJetwayDocksAtOnceTheWaitingOneStarted", false,
-                 ClientDocksToADoorAJetwayDocksAtOnceTheWaitingOneStarted},
+                 [](UserExitsSequence& t) { ClientDocksToADoorAJetwayDocksAt(t, true); }},
         Sequence{"ReloadAllStopsAClientsJobs", false, ReloadAllStopsAClientsJobs},
         Sequence{"SetDownElsewhereStopsAClientsJobs", false, SetDownElsewhereStopsAClientsJobs},
         Sequence{"ClientAsksAboutADoorAnotherJetwayServes", false, ClientAsksAboutADoorAnotherJetwayServes},
