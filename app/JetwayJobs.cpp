@@ -531,9 +531,9 @@ bool EndJetwayJob(uint32_t id, SimObject* object, uint32_t clientStatus, JobEndP
     JetwayHandler* handler = Parts().jetwayHandler.get();
     if (!handler || id == 0) return false;
     const bool client = handler->IsActive(id);
+    // A job that only waits never comes here: its callers drop the waiting jobs first (giving their doors
+    // back), or end the jobs of clients, which start at once.
     const bool started = handler->IsRegistered(id) || handler->IsMovingId(id);
-    const std::vector<uint32_t>& pending = handler->GetPendingDoors();
-    if (!started && std::find(pending.begin(), pending.end(), id) != pending.end()) GiveWaitingDoorBack(*handler, id);
     if (!handler->ForgetJob(id)) return false;
     DropFromAiJobs(id);
     Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
