@@ -103,6 +103,14 @@ void GiveWaitingDoorBack(const JetwayHandler& handler, uint32_t id)
         user->AssignJetwayToExit(door, static_cast<int32_t>(id));
 }
 
+// The automatic docking or undocking ends with the last job of its queue, however that job ended.
+void EndAutoDockWithTheQueue(const JetwayHandler& handler)
+{
+    StandFacilitiesTextMenu& standOps = program::StandOpsMenu();
+    if (!handler.HasQueued() && standOps.GetAutoDockState() == StandFacilitiesTextMenu::kAutoDockRunning)
+        standOps.SetAutoDockState(StandFacilitiesTextMenu::kAutoDockIdle);
+}
+
 // A finished job of a jetway that an API client registered: the answer goes back to the client.
 void ReportApiJob(uint32_t id, JetwayData& received, bool aborted, bool mismatch)
 {
@@ -126,11 +134,8 @@ void ReportApiJob(uint32_t id, JetwayData& received, bool aborted, bool mismatch
         user->ReleaseJetway(static_cast<int32_t>(id));
     else if (const JetwayHandler* handler = Parts().jetwayHandler.get())
         GiveWaitingDoorBack(*handler, id);
-    // Auto-Dock ends with the last job of its queue, also when a client's job took the place of its waiting one.
-    StandFacilitiesTextMenu& standOps = program::StandOpsMenu();
-    const JetwayHandler* handler = Parts().jetwayHandler.get();
-    if (handler && !handler->HasQueued() && standOps.GetAutoDockState() == StandFacilitiesTextMenu::kAutoDockRunning)
-        standOps.SetAutoDockState(StandFacilitiesTextMenu::kAutoDockIdle);
+    // Also when a client's job took the place of the automatic docking's waiting one.
+    if (const JetwayHandler* handler = Parts().jetwayHandler.get()) EndAutoDockWithTheQueue(*handler);
     AnswerJobClient(id, status, object);
 }
 
@@ -163,10 +168,8 @@ void ReportInternalJob(SimObject* object, JetwayData& received, bool aborted, bo
     if (mismatch && Parts().linkedObjectHandler) Parts().linkedObjectHandler->OnPartCreated(object, present);
     if (Jetway* sound = SoundJetway(*object)) sound->StopSound();
 
-    StandFacilitiesTextMenu& standOps = program::StandOpsMenu();
     const JetwayHandler* handler = Parts().jetwayHandler.get();
-    if (handler && !handler->HasQueued() && !aiJob && standOps.GetAutoDockState() == 2)
-        standOps.SetAutoDockState(0);
+    if (handler && !aiJob) EndAutoDockWithTheQueue(*handler);
     if (!aiJob) {
         // A job that ended undocked (an undocking, or a docking stopped on its way) serves no door; one that
         // ended docked (a report of before, an undocking the module refused) serves its door again.
@@ -550,9 +553,7 @@ bool EndJetwayJob(uint32_t id, SimObject* object, uint32_t clientStatus, JobEndP
         }
     }
     if (client) AnswerJobClient(id, clientStatus, object);
-    StandFacilitiesTextMenu& standOps = program::StandOpsMenu();
-    if (!handler->HasQueued() && standOps.GetAutoDockState() == 2)
-        standOps.SetAutoDockState(StandFacilitiesTextMenu::kAutoDockIdle);
+    EndAutoDockWithTheQueue(*handler);
     // A toggle of the AI detection that waits for the jobs takes effect once the last one has ended, however
     // it ended.
     ToggleAiTrafficDetection();

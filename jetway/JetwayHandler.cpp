@@ -282,6 +282,14 @@ void JetwayHandler::QueryStandJetways(const std::string& icao, const std::string
     status = StandJetwayStatus{};
 
     const std::vector<SimObject*>* found = FindStand(icao, gate, number);
+    // A jetway whose object is being created anew (its model switched) has an id that names nothing a moment
+    // later, or none: the stand is answered as one not yet placed, to be asked again.
+    if (found && std::any_of(found->begin(), found->end(), [](const SimObject* object) {
+            return object->GetObjectId() == 0 || object->IsCreatePending() || object->IsRecreatePending();
+        })) {
+        MarkEmptySlots(0, status);
+        return;
+    }
     if (found) {
         info.count = CountOf(found->size());
         for (uint32_t i = 0; i < info.Entries(); ++i) {
@@ -300,16 +308,6 @@ void JetwayHandler::QueryStandJetways(const std::string& icao, const std::string
             DescribeSlot(object, i, status);
         }
         MarkEmptySlots(info.Entries(), status);
-        // A jetway whose object is being created anew (its model switched) has an id that names nothing a
-        // moment later, or none: the stand is answered as one not yet placed, to be asked again.
-        for (uint32_t i = 0; i < info.Entries(); ++i) {
-            const SimObject& object = *(*found)[i];
-            if (object.GetObjectId() != 0 && !object.IsCreatePending() && !object.IsRecreatePending()) continue;
-            info = StandJetwayInfo{};
-            status = StandJetwayStatus{};
-            MarkEmptySlots(0, status);
-            break;
-        }
         return;
     }
 

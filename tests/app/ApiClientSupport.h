@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,30 @@ inline std::vector<api_client::Answer> ServeApiClient(ProgramHarness& program, H
     std::string error;
     while (client.TakeError(error)) ADD_FAILURE() << error;
     return answers;
+}
+
+// Opens the test's client connection and subscribes the client to the program's areas and events; its
+// subscriptions are answered once the client is served.
+inline void OpenApiClient(HANDLE& handle, std::unique_ptr<api_client::ApiClient>& client)
+{
+    ASSERT_EQ(SimConnect_Open(&handle, "Test API client", nullptr, 0, nullptr, 0), S_OK);
+    client = std::make_unique<api_client::ApiClient>(handle);
+    ASSERT_TRUE(client->Register());
+}
+
+// The client places a jetway model of its own, by default where B22's front jetway stands; serve() runs the
+// program and hands the client its messages (the id the simulator gives goes to createdId). That id.
+template <typename Serve>
+DWORD CreateClientJetwayObject(HANDLE handle, DWORD& createdId, Serve serve, const char* title = kJetwayTitle,
+                               double latitude = kB22FrontLatitude, double longitude = kB22FrontLongitude,
+                               double heading = 340.0)
+{
+    createdId = 0;
+    SIMCONNECT_DATA_INITPOSITION at{latitude, longitude, kXvlkAltitudeFeet, 0.0, 0.0, heading, 1, 0};
+    EXPECT_EQ(SimConnect_AICreateSimulatedObject(handle, title, at, 7001), S_OK);
+    serve();
+    EXPECT_NE(createdId, 0u);
+    return createdId;
 }
 
 // A client's registration of its jetway model (the simulator's object id), placed where B22's front jetway

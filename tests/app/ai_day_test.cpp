@@ -1326,9 +1326,8 @@ protected:
     }
     void ConnectClient()
     {
-        ASSERT_EQ(SimConnect_Open(&clientHandle_, "Test API client", nullptr, 0, nullptr, 0), S_OK);
-        client_ = std::make_unique<api_client::ApiClient>(clientHandle_);
-        ASSERT_TRUE(client_->Register());
+        OpenApiClient(clientHandle_, client_);
+        if (HasFatalFailure()) return;
         Serve();
         ASSERT_TRUE(client_->Registered());
     }
@@ -1348,15 +1347,7 @@ protected:
         return Serve(500);
     }
     // The client places a jetway model of its own beside B22's front jetway; the simulator's id of it.
-    DWORD CreateClientJetway()
-    {
-        createdId_ = 0;
-        SIMCONNECT_DATA_INITPOSITION at{kB22FrontLatitude, kB22FrontLongitude, kXvlkAltitudeFeet, 0.0, 0.0, 340.0, 1, 0};
-        EXPECT_EQ(SimConnect_AICreateSimulatedObject(clientHandle_, kJetwayTitle, at, 7001), S_OK);
-        Serve();
-        EXPECT_NE(createdId_, 0u);
-        return createdId_;
-    }
+    DWORD CreateClientJetway() { return CreateClientJetwayObject(clientHandle_, createdId_, [this] { Serve(); }); }
     // Registers the id as the client's jetway where B22's front one stands; its status.
     uint32_t Register(uint32_t id)
     {

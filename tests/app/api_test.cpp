@@ -155,9 +155,8 @@ protected:
     // The client's connection, opened once orvane has made its areas.
     void ConnectClient()
     {
-        ASSERT_EQ(SimConnect_Open(&clientHandle_, "Test API client", nullptr, 0, nullptr, 0), S_OK);
-        client_ = std::make_unique<api_client::ApiClient>(clientHandle_);
-        ASSERT_TRUE(client_->Register());
+        OpenApiClient(clientHandle_, client_);
+        if (HasFatalFailure()) return;
         Serve();
         ASSERT_TRUE(client_->Registered());
         EXPECT_TRUE(client_->MissingAreas().empty());
@@ -276,12 +275,8 @@ protected:
     // The client places a jetway model of its own; the simulator's id of it.
     DWORD CreateClientJetway(const std::string& title, double latitude, double longitude, double heading)
     {
-        createdId_ = 0;
-        SIMCONNECT_DATA_INITPOSITION at{latitude, longitude, kXvlkAltitudeFeet, 0.0, 0.0, heading, 1, 0};
-        EXPECT_EQ(SimConnect_AICreateSimulatedObject(clientHandle_, title.c_str(), at, 7001), S_OK);
-        Serve();
-        EXPECT_NE(createdId_, 0u);
-        return createdId_;
+        return CreateClientJetwayObject(clientHandle_, createdId_, [this] { Serve(); }, title.c_str(), latitude,
+                                        longitude, heading);
     }
 
     // A registration of the client's jetway as stand "gate a" 12 of KJFK.

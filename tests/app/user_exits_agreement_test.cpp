@@ -81,9 +81,8 @@ protected:
         // The pilot opens the main menu once: it finds the airports near the aircraft.
         ASSERT_TRUE(program_.Sim().PressKey("Ctrl+Shift+V"));
         program_.Run(kStateCheckMs);
-        ASSERT_EQ(SimConnect_Open(&clientHandle_, "Test API client", nullptr, 0, nullptr, 0), S_OK);
-        client_ = std::make_unique<api_client::ApiClient>(clientHandle_);
-        ASSERT_TRUE(client_->Register());
+        OpenApiClient(clientHandle_, client_);
+        if (HasFatalFailure()) return;
         Serve();
         ASSERT_TRUE(client_->Registered());
     }
@@ -176,15 +175,7 @@ protected:
         return status == api_wire::kInformRegistered ? own : 0;
     }
     // The client places a jetway model of its own; the simulator's id of it.
-    DWORD CreateClientJetway()
-    {
-        createdId_ = 0;
-        SIMCONNECT_DATA_INITPOSITION at{kB22FrontLatitude, kB22FrontLongitude, kXvlkAltitudeFeet, 0.0, 0.0, 340.0, 1, 0};
-        EXPECT_EQ(SimConnect_AICreateSimulatedObject(clientHandle_, kJetwayTitle, at, 7001), S_OK);
-        Serve();
-        EXPECT_NE(createdId_, 0u);
-        return createdId_;
-    }
+    DWORD CreateClientJetway() { return CreateClientJetwayObject(clientHandle_, createdId_, [this] { Serve(); }); }
 
     // ---- What the pilot does ----
     // The stand search of the parked aircraft, as the main menu's build and the state check run it.
