@@ -232,6 +232,15 @@ public:
                                            SIMCONNECT_GROUP_PRIORITY_HIGHEST, SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY);
         Pump();
     }
+    // The module has read the jobs it holds: it sends each one's "DataReceived", as the module does when it
+    // takes a job, and the jobs stay under way.
+    void AcknowledgeHeldJobs()
+    {
+        for (DWORD data : heldJobs_)
+            SimConnect_TransmitClientEvent(module_, SIMCONNECT_OBJECT_ID_USER, kDataReceived, data / 10,
+                                           SIMCONNECT_GROUP_PRIORITY_HIGHEST, SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY);
+        Pump();
+    }
     // The jobs held are lost at the module, as the jobs of objects that are gone: they never end. The next
     // ones are answered at once again.
     void LoseHeldJobs()

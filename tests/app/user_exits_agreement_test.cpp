@@ -1739,6 +1739,124 @@ void AutoDockEndedByTheModule(UserExitsSequence& t, ModuleEnd how)
     }
 }
 
+// "Auto-Dock Jetways" docks B22's rear jetway while the front one waits for it, and the module has read the
+// rear one's job. Another client sends "VELK.JetwayAction.ImmediateStop" naming the waiting front jetway, then
+// the rear one: the module refuses only starts it has not read, so neither event ends or drops a job, and
+// both jetways dock.
+void AnotherClientStopsAutoDocksJobs(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    const JetwayHandler& handler = *program::Parts().jetwayHandler;
+    t.PilotSelectsB22();
+    const DWORD front = t.Front();
+    const DWORD rear = t.Rear();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    ASSERT_EQ(program.HeldJobs()[0] / 10, rear) << "rear first";
+    program.AcknowledgeHeldJobs();
+    for (const DWORD named : {front, rear}) {
+        SCOPED_TRACE(named == front ? "the waiting jetway named" : "the moving jetway named");
+        t.ClientSends("VELK.JetwayAction.ImmediateStop", named);
+        EXPECT_EQ(handler.GetPendingDoorCount(), 2u) << "nothing dropped";
+        EXPECT_TRUE(handler.IsRegistered(rear)) << "the job the module has read goes on";
+    }
+    t.ExpectRuleAtRest("the other client's stops");
+    EXPECT_TRUE(t.Docked(front) && t.Docked(rear));
+    EXPECT_EQ(t.ServedExits(), 2u);
+}
+
+// The pilot opens the stand operations page while "Auto-Dock Jetways" runs its second job: the rear jetway
+// docked, the front one's job under way. The page says the automatic docking runs and offers no line that
+// operates a jetway; opened once the front jetway has docked, it offers "Auto-Undock Jetways".
+void StandPageOpenedDuringAutoDocksSecondJob(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    t.PilotSelectsB22();
+    program.HoldJetwayJobs(true);
+    ASSERT_TRUE(t.AutoDock());
+    program.Run(200);
+    program.AnswerHeldJobsUnread();
+    program.Run(200);
+    ASSERT_EQ(program.HeldJobs().size(), 1u);
+    ASSERT_EQ(program.HeldJobs()[0] / 10, t.Front());
+    ASSERT_TRUE(t.Docked(t.Rear()));
+    FSProcess::ShowStandOperationsMenu();
+    program.Run(500);
+    std::vector<std::string> lines = t.MenuLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines[0].ends_with(" in progress...")) << ::testing::PrintToString(lines);
+    for (const std::string& line : lines)
+        EXPECT_FALSE(line == "Auto-Undock Jetways" || line.starts_with("Undock B22") || line.starts_with("Dock B22"))
+            << ::testing::PrintToString(lines);
+    t.ExpectRuleAtRest("the front jetway's docking");
+    EXPECT_TRUE(t.Docked(t.Front()));
+    FSProcess::ShowStandOperationsMenu();
+    program.Run(500);
+    lines = t.MenuLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Auto-Undock Jetways") << ::testing::PrintToString(lines);
+}
+
+// The pilot docks B22's front jetway from its own page. The stand operations page, opened after, offers the
+// jetways' lines and no automatic line while one of them stands docked; once the front jetway has undocked
+// from the page too, it offers "Auto-Dock Jetways" again.
+void StandPageAfterOneJetwayOperatedFromIt(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    OpenFrontJetwayPage(t);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(t.ChooseLine("Dock to Door 1L"));
+    t.ExpectRuleAtRest("the page's docking");
+    ASSERT_TRUE(t.Docked(t.Front()));
+    FSProcess::ShowStandOperationsMenu();
+    program.Run(500);
+    std::vector<std::string> lines = t.MenuLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Auto-Undock Jetways"), 0) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Auto-Dock Jetways"), 0) << ::testing::PrintToString(lines);
+    ASSERT_TRUE(t.ChooseLine("Undock B22 Jetway Front")) << ::testing::PrintToString(lines);
+    t.ExpectRuleAtRest("the page's undocking");
+    ASSERT_FALSE(t.Docked(t.Front()));
+    FSProcess::ShowStandOperationsMenu();
+    program.Run(500);
+    lines = t.MenuLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Auto-Dock Jetways") << ::testing::PrintToString(lines);
+}
+
+// The beacon undocks the parked aircraft's jetways; a client docks one of them, the rear or the front, with
+// the data of the door it stands at and a door name the aircraft does not have (the name is not checked
+// then): it stands docked, naming no door. The beacon goes off: the check docks the stand's other jetway at
+// its door and leaves the client's one docked; the client's undocking frees it again.
+void ClientDocksAStandJetwayAtADoorOfItsOwn(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    const UserAircraft& user = *program::User();
+    for (const DWORD docked : {t.Rear(), t.Front()}) {
+        const bool rear = docked == t.Rear();
+        SCOPED_TRACE(rear ? "the rear jetway docked by the client" : "the front jetway docked by the client");
+        t.Beacon(true);
+        t.ExpectRuleAtRest("beacon on");
+        ASSERT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+        const LLAData at = user.GetDoorPosition(rear ? "2L" : "1L", 0.0);
+        const ExitData exit = user.GetExit(rear ? "2L" : "1L");
+        const std::array<double, 8> door{at.GetLatitude(), at.GetLongitude(), at.GetAltitude(), exit.GetDoorHeight(),
+                                         exit.GetVerticalOffset(), exit.GetDoorAngle(), 0.0, 0.0};
+        std::vector<Answer> answers = t.Trigger(docked, "9R", door);
+        ASSERT_EQ(answers.size(), 2u);
+        ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+        t.Beacon(false);
+        t.ComeToRest();
+        EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear())) << "the check docks the other jetway";
+        EXPECT_EQ(user.GetExit(rear ? "1L" : "2L").GetJetwayId(), static_cast<int32_t>(rear ? t.Front() : t.Rear()));
+        answers = t.Trigger(docked, "9R", door);
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_EQ(answers[1].status.status, api_wire::kTriggerUndocked);
+        t.ExpectRuleAtRest("the client's undocking");
+    }
+}
+
 // The client's own jetway, standing where B22's rear one stands, serves door 2L when the client ends its
 // registrations (JetwayInform mode 1): the jetway is no longer the program's, and neither is the door it
 // served: it is free, and "Auto-Dock" docks both of B22's jetways.
@@ -1830,7 +1948,11 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"TheModuleIgnoresTheStartOfAutoDocksJob", false,
                  [](UserExitsSequence& t) { AutoDockEndedByTheModule(t, ModuleEnd::StartIgnored); }},
         Sequence{"ClientResetsItsRegistrationsWhileItsJetwayServesADoor", false,
-                 ClientResetsItsRegistrationsWhileItsJetwayServesADoor}),
+                 ClientResetsItsRegistrationsWhileItsJetwayServesADoor},
+        Sequence{"AnotherClientStopsAutoDocksJobs", false, AnotherClientStopsAutoDocksJobs},
+        Sequence{"StandPageOpenedDuringAutoDocksSecondJob", false, StandPageOpenedDuringAutoDocksSecondJob},
+        Sequence{"StandPageAfterOneJetwayOperatedFromIt", false, StandPageAfterOneJetwayOperatedFromIt},
+        Sequence{"ClientDocksAStandJetwayAtADoorOfItsOwn", true, ClientDocksAStandJetwayAtADoorOfItsOwn}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
