@@ -715,7 +715,16 @@ void OnAircraftLoaded(const std::string& path)
     config->ReadAircraftData();
     config->SetDoorParameters(parts.aircraftParameters ? parts.aircraftParameters->GetDoorMap() : nullptr);
     config->SetICAOType(parts.vdgsHandler ? parts.vdgsHandler->FindAircraftType(config->GetModelString()) : "");
+    // A jetway docked at a door keeps it in the doors read anew: serving no door, neither the beacon nor the
+    // stand page would undock it.
+    const ExitMap before = user->GetExits();
     user->LoadAircraftConfig(*config);
+    for (const auto& [door, exit] : before) {
+        const int32_t id = exit.GetJetwayId();
+        SimObject* object = id > 0 ? FindJetwayObject(static_cast<uint32_t>(id)) : nullptr;
+        const Jetway* jetway = object ? CurrentJetway(*object) : nullptr;
+        if (jetway && jetway->IsDocked()) user->AssignJetwayToExit(door, id);
+    }
     if (parts.jetwayControl) parts.jetwayControl->SetAircraftConfig(config);
 }
 

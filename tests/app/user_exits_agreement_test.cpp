@@ -1857,6 +1857,29 @@ void ClientDocksAStandJetwayAtADoorOfItsOwn(UserExitsSequence& t)
     }
 }
 
+// The user aircraft is loaded anew (the same model, or another livery) while B22's jetways stand docked at
+// its doors: they keep their doors, and "Auto-Undock Jetways" undocks both; docked again by the next check,
+// and the aircraft loaded anew once more, the beacon undocks both.
+void AircraftLoadedAnewAtTheDockedStand(UserExitsSequence& t)
+{
+    ProgramHarness& program = t.Program();
+    for (const bool beacon : {false, true}) {
+        SCOPED_TRACE(beacon ? "undocked by the beacon" : "undocked by \"Auto-Undock Jetways\"");
+        ASSERT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear())) << "docked by the check";
+        program.LoadUserAircraft(kA320);
+        program.Run(kStateCheckMs);
+        t.ExpectRuleAtRest("the aircraft loaded anew");
+        EXPECT_TRUE(t.Docked(t.Front()) && t.Docked(t.Rear()));
+        EXPECT_EQ(t.ServedExits(), 2u);
+        if (beacon) t.Beacon(true);
+        else EXPECT_TRUE(t.AutoUndock());
+        t.ExpectRuleAtRest(beacon ? "beacon on" : "Auto-Undock");
+        EXPECT_FALSE(t.Docked(t.Front()) || t.Docked(t.Rear()));
+        EXPECT_EQ(t.ServedExits(), 0u);
+        if (!beacon) program.Run(kStateCheckMs);
+    }
+}
+
 // The client's own jetway, standing where B22's rear one stands, serves door 2L when the client ends its
 // registrations (JetwayInform mode 1): the jetway is no longer the program's, and neither is the door it
 // served: it is free, and "Auto-Dock" docks both of B22's jetways.
@@ -1952,7 +1975,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"AnotherClientStopsAutoDocksJobs", false, AnotherClientStopsAutoDocksJobs},
         Sequence{"StandPageOpenedDuringAutoDocksSecondJob", false, StandPageOpenedDuringAutoDocksSecondJob},
         Sequence{"StandPageAfterOneJetwayOperatedFromIt", false, StandPageAfterOneJetwayOperatedFromIt},
-        Sequence{"ClientDocksAStandJetwayAtADoorOfItsOwn", true, ClientDocksAStandJetwayAtADoorOfItsOwn}),
+        Sequence{"ClientDocksAStandJetwayAtADoorOfItsOwn", true, ClientDocksAStandJetwayAtADoorOfItsOwn},
+        Sequence{"AircraftLoadedAnewAtTheDockedStand", true, AircraftLoadedAnewAtTheDockedStand}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Doors and jetways that disagree (as earlier faults left them): the page's items still do only what
