@@ -314,6 +314,33 @@ void FinishJetwayRecreation(SimObject& object, DWORD oldId, DWORD newId)
     object.SetObjectId(newId);
 }
 
+// A refused part of a jetway created anew frees its slot only: once no other part is on its way, the new
+// object takes the old one's place, as the first part's id would have made it.
+void SettleRefusedPart(SimObject& object, uint32_t slot)
+{
+    const Jetway* jetway = LinkedSimObjectHandler::JetwayOf(&object);
+    if (!jetway || !object.IsRecreatePending()) return;
+    for (uint32_t s = LinkedSimObjectHandler::kFirstSlot; s <= LinkedSimObjectHandler::kLastSlot; ++s)
+        if (jetway->IsPartInjected(static_cast<int>(s))) return;
+    FinishJetwayRecreation(object, jetway->GetRecord().Parts[slot - 1].GetCreationTag(), object.GetObjectId());
+}
+
+// A refused creation ends the re-creation it was for. A jetway whose old object still stands keeps it,
+// with the model that object shows (its created title), so that nothing takes it for the refused model.
+void EndRefusedRecreation(SimObject& object)
+{
+    if (!object.IsRecreatePending()) return;
+    object.SetRecreatePending(false);
+    if (!object.IsInSimulation()) return;
+    for (int32_t i = 0; i < object.GetModelCount(); ++i) {
+        const SimObjectModel* model = std::as_const(object).GetModel(i);
+        if (!model || model->GetSimTitle() != object.GetCreatedSimTitle()) continue;
+        object.SelectModel(i);
+        object.SetCurrentModelIndex(static_cast<int16_t>(i));
+        return;
+    }
+}
+
 void SettleJetway(SimObject& object, DWORD oldId)
 {
     program::Components& parts = Parts();
@@ -568,14 +595,18 @@ void OnCreateObjectFailed(DWORD sendId)
         program::SimulatorError("SimConnect EXCEPTION! Not able to create SimObject ''");
         return;
     }
+    const std::string text = object->GetNameSuffix() + "::" + object->GetCurrentSimTitle();
     // A refused part of a jetway frees that part's slot only; the jetway itself stands.
     LinkedSimObjectHandler* parts = Parts().linkedObjectHandler.get();
-    if (!parts || parts->OnPartCreationFailed(object, sendId) == 0) {
+    const uint32_t slot = parts ? parts->OnPartCreationFailed(object, sendId) : 0;
+    if (slot != 0) {
+        SettleRefusedPart(*object, slot);
+    } else {
         object->SetAssigned(false);
         object->SetCreatePending(false);
         object->SetCreateRequested(false);
+        EndRefusedRecreation(*object);
     }
-    const std::string text = object->GetNameSuffix() + "::" + object->GetCurrentSimTitle();
     if (queue->IsLastRequest(request)) ContinueCreationPass();
     // The program's own object: what peers sent never silences it.
     program::OwnLine(log4cpp::Priority::ERROR, "SimConnect EXCEPTION! Not able to create SimObject '" + text + "'");

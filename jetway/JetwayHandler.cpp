@@ -282,10 +282,11 @@ void JetwayHandler::QueryStandJetways(const std::string& icao, const std::string
     status = StandJetwayStatus{};
 
     const std::vector<SimObject*>* found = FindStand(icao, gate, number);
-    // A jetway whose object is being created anew (its model switched) has an id that names nothing a moment
-    // later, or none: the stand is answered as one not yet placed, to be asked again.
+    // A jetway whose object the simulator is creating (anew, its model switched) has an id that names nothing
+    // a moment later, or none: the stand is answered as one not yet placed, to be asked again. A jetway with
+    // no object and none on its way (refused, or removed) is answered with id 0.
     if (found && std::any_of(found->begin(), found->end(), [](const SimObject* object) {
-            return object->GetObjectId() == 0 || object->IsCreatePending() || object->IsRecreatePending();
+            return object->IsCreatePending() || object->IsRecreatePending();
         })) {
         MarkEmptySlots(0, status);
         return;

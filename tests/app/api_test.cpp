@@ -440,11 +440,19 @@ TEST_F(ApiDay, TheStandQueryDescribesTheStandsJetwaysBeforeAndAfterDocking)
 }
 
 // A stand's jetways are created anew when the stand is selected or deselected (their model switches), also
-// right after "Reload All!" has placed them: a JetwayQuery that comes meanwhile answers no jetway, as for a
-// stand not yet placed, never an id that names nothing a moment later; asked again a second later, it
-// answers the new ids, and a trigger of each is answered.
+// right after "Reload All!" has placed them: a JetwayQuery that comes meanwhile answers no jetway, every slot
+// empty, as for a stand not yet placed, never an id that names nothing a moment later; asked again a second
+// later, it answers the new ids, and a trigger of each is answered. Also when the query comes after the new
+// objects' ids, while their parts are still on their way (creations answered 1 s late), and when one jetway
+// alone is created anew (the other, still moving for the user when the stand was left, kept its object).
 struct QueryWhileCreatedAnew {
-    enum class By { ClientsSelection, ClientsDeselection, PilotsSelectionAfterReloadAll };
+    enum class By {
+        ClientsSelection,
+        ClientsDeselection,
+        PilotsSelectionAfterReloadAll,
+        ClientsSelectionWhilePartsAreOnTheirWay,
+        ClientsSelectionOfOneJetwayAlone
+    };
     const char* name;
     By by;
 };
@@ -474,10 +482,29 @@ TEST_P(ApiQueryWhileCreatedAnew, AnswersNoIdThatNamesNothing)
         FSProcess::ReloadAll(true);
         Serve(5000);
     }
+    if (c.by == By::ClientsSelectionOfOneJetwayAlone) {
+        // The first of the user's jetways docks (its job held at the module) when the stand is left: it keeps
+        // the model that moves, the other one shows its static model again.
+        SelectB22();
+        program_.HoldJetwayJobs(true);
+        ASSERT_TRUE(FSProcess::DockUserJetways(jetway_control::kSourceMenu));
+        program_.Run(200);
+        ASSERT_EQ(program_.HeldJobs().size(), 1u);
+        StandInformLite(api_wire::kStandDeselect, {});
+        Serve(1000);
+    }
     // The stand's jetways switch their model with the query waiting to be read.
     switch (c.by) {
     case By::ClientsSelection:
+    case By::ClientsSelectionOfOneJetwayAlone:
         ASSERT_TRUE(client_->StandInformLite({api_wire::kStandSelect, {"XVLK", "GATE_B", 22}, 0}));
+        ASSERT_TRUE(AskB22());
+        break;
+    case By::ClientsSelectionWhilePartsAreOnTheirWay:
+        // Read after the jetways' new objects have come, before their parts have.
+        program_.Sim().SetCreationDelayFrames(20);
+        ASSERT_TRUE(client_->StandInformLite({api_wire::kStandSelect, {"XVLK", "GATE_B", 22}, 0}));
+        Serve(1500);
         ASSERT_TRUE(AskB22());
         break;
     case By::ClientsDeselection:
@@ -496,6 +523,11 @@ TEST_P(ApiQueryWhileCreatedAnew, AnswersNoIdThatNamesNothing)
         EXPECT_NE(program::FindJetwayObject(query->jetways.ids[i]), nullptr)
             << "slot " << i << " answered id " << query->jetways.ids[i] << ", which names no jetway now";
     EXPECT_EQ(query->jetways.count, 0u) << "answered while the stand's jetways were created anew";
+    EXPECT_EQ(query->jetways.states, (std::array<uint32_t, 4>{api_wire::kSlotEmpty, api_wire::kSlotEmpty,
+                                                              api_wire::kSlotEmpty, api_wire::kSlotEmpty}));
+    program_.Sim().SetCreationDelayFrames(0);
+    program_.HoldJetwayJobs(false);
+    Serve(2000);
 
     const auto again = One(Query("XVLK", "GATE_B", 22), Kind::JetwayResponse);
     ASSERT_TRUE(again);
@@ -515,7 +547,100 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QueryWhileCreatedAnew{"ClientsSelection", QueryWhileCreatedAnew::By::ClientsSelection},
                       QueryWhileCreatedAnew{"ClientsDeselection", QueryWhileCreatedAnew::By::ClientsDeselection},
                       QueryWhileCreatedAnew{"PilotsSelectionAfterReloadAll",
-                                            QueryWhileCreatedAnew::By::PilotsSelectionAfterReloadAll}),
+                                            QueryWhileCreatedAnew::By::PilotsSelectionAfterReloadAll},
+                      QueryWhileCreatedAnew{"ClientsSelectionWhilePartsAreOnTheirWay",
+                                            QueryWhileCreatedAnew::By::ClientsSelectionWhilePartsAreOnTheirWay},
+                      QueryWhileCreatedAnew{"ClientsSelectionOfOneJetwayAlone",
+                                            QueryWhileCreatedAnew::By::ClientsSelectionOfOneJetwayAlone}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The simulator refuses a model orvane creates for a stand's jetways (the model missing from the
+// simulator): B22's model that moves (both its jetways) or B23's type T that moves (one of three) when the
+// stand is selected, the two parts of B23's type T, or B22's static model when the stand is deselected. A
+// JetwayQuery of the stand names all its jetways, asked at once and later, the same each time: each answered
+// id names the jetway's object in the simulator, with the model orvane holds for it (a jetway whose new
+// model was refused keeps its old object and model), or is 0 for a jetway left with no object; a trigger of
+// each id is answered, 0 (no solution) for a static model.
+struct QueryAfterARefusal {
+    const char* name;
+    std::vector<std::string> refused;
+    uint32_t stand;
+    bool atDeselection;  // the stand is selected first; the refusal comes when it is deselected
+    uint32_t jetways;
+    uint32_t withoutObject;  // answered with id 0
+};
+
+void PrintTo(const QueryAfterARefusal& c, std::ostream* os) { *os << c.name; }
+
+class ApiQueryAfterARefusal : public ApiDay, public ::testing::WithParamInterface<QueryAfterARefusal> {};
+
+TEST_P(ApiQueryAfterARefusal, NamesTheStandsJetways)
+{
+    const QueryAfterARefusal& c = GetParam();
+    const api_wire::StandRef stand{"XVLK", "GATE_B", c.stand};
+    StartAtB22();
+    if (c.atDeselection) {
+        One(StandInform(api_wire::kStandSelect, stand), Kind::StandStatus);
+        Serve(1000);
+    }
+    for (const std::string& title : c.refused) program_.Sim().RefuseTitle(title);
+    program_.Log().Clear();
+    One(StandInform(c.atDeselection ? api_wire::kStandDeselect : api_wire::kStandSelect, stand), Kind::StandStatus);
+
+    std::optional<api_wire::JetwayResponse> first;
+    uint64_t asked = 200;
+    for (const uint64_t at : {1000u, 10000u, 60000u}) {
+        SCOPED_TRACE(std::to_string(at) + " ms after the stand's " + (c.atDeselection ? "deselection" : "selection"));
+        Serve(at - asked);
+        asked = at;
+        const auto answer = One(Query("XVLK", "GATE_B", c.stand), Kind::JetwayResponse);
+        ASSERT_TRUE(answer);
+        const api_wire::JetwayResponse& r = answer->jetways;
+        ASSERT_EQ(r.count, c.jetways) << api_client::Describe(*answer)
+                                      << ::testing::PrintToString(program_.Log().Lines());
+        uint32_t withoutObject = 0;
+        for (uint32_t i = 0; i < c.jetways; ++i) {
+            SCOPED_TRACE("slot " + std::to_string(i) + ", id " + std::to_string(r.ids[i]));
+            EXPECT_NE(r.states[i], api_wire::kSlotEmpty);
+            if (r.ids[i] == 0) {
+                ++withoutObject;
+                continue;
+            }
+            const SimObject* object = program::FindJetwayObject(r.ids[i]);
+            const std::optional<simulator::ObjectInfo> shown = program_.Sim().Object(r.ids[i]);
+            ASSERT_NE(object, nullptr);
+            ASSERT_TRUE(shown.has_value()) << "no object in the simulator";
+            EXPECT_EQ(shown->title, object->GetCurrentSimTitle());
+        }
+        EXPECT_EQ(withoutObject, c.withoutObject);
+        for (uint32_t i = c.jetways; i < api_wire::kSlots; ++i) EXPECT_EQ(r.states[i], api_wire::kSlotEmpty);
+        if (first) EXPECT_EQ(r.ids, first->ids);
+        else first = r;
+        asked += 200;
+    }
+    for (uint32_t i = 0; i < c.jetways; ++i) {
+        if (first->ids[i] == 0) continue;
+        SCOPED_TRACE(first->ids[i]);
+        const std::vector<Answer> answers = Trigger(first->ids[i], "1L", 1);
+        ASSERT_FALSE(answers.empty()) << "the trigger is answered";
+        EXPECT_EQ(answers.back().status.jetwayId, first->ids[i]);
+        // A static model moves to no door (B22's front one would reach 1L of the A320 on its stop).
+        const std::optional<simulator::ObjectInfo> shown = program_.Sim().Object(first->ids[i]);
+        if (shown && shown->title.ends_with("_Static"))
+            EXPECT_EQ(answers.back().status.status, api_wire::kTriggerNoSolution);
+    }
+    EXPECT_FALSE(program_.Log().Has("being created anew")) << ::testing::PrintToString(program_.Log().Lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ApiQueryAfterARefusal,
+    ::testing::Values(QueryAfterARefusal{"B22sMovingModel", {"Quorvath_VELK_JetwayH"}, 22, false, 2, 0},
+                      QueryAfterARefusal{"B23sTypeTMovingModel", {"Quorvath_VELK_JetwayT"}, 23, false, 3, 0},
+                      QueryAfterARefusal{"B23sTypeTParts",
+                                         {"Quorvath_VELK_JetwayT_Bridge", "Quorvath_VELK_GateNumberBox"},
+                                         23, false, 3, 0},
+                      QueryAfterARefusal{"B22sStaticModelAtDeselection", {"Quorvath_VELK_JetwayH_Static"}, 22,
+                                         true, 2, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ApiDay, AQueryOfAnUnknownStandAnswersNoJetways)

@@ -1921,6 +1921,52 @@ TEST(OrvaneJobEnds, AnAiAircraftParkedOnTheUsersDockedStandLeavesTheBeaconToUndo
     EXPECT_EQ(starts[front].size() + starts[rear].size(), 6u) << "the 737 gets both once they have left the A320";
 }
 
+// The simulator lacks B22's jetway model that moves: the selection of B22 by the parked A320's state cannot
+// create its jetways anew. A JetwayQuery of B22 at 190 s and at 295 s names both jetways, each under the id
+// of the object that stands there, the same both times; VELK.log names each refusal.
+TEST(OrvaneJobEnds, AStandWhoseModelThatMovesIsRefusedIsAnsweredWithItsJetways)
+{
+    JobDay day("docking_at_b22_moving_model_refused.xml");
+    ASSERT_TRUE(day.StartOrvane());
+    std::vector<api_wire::JetwayResponse> answers;
+    for (const char* client : {"Stand check client", "Late check client"}) {
+        SCOPED_TRACE(client);
+        ASSERT_TRUE(day.WaitFor(std::string("waiting for a client named like '") + client + "'")) << day.Timeline();
+        ApiConnection check(client);
+        ASSERT_TRUE(check.Register());
+        const auto b22 = AskB22(check);
+        ASSERT_TRUE(b22.has_value());
+        ASSERT_EQ(b22->count, 2u) << day.Log();
+        ASSERT_GE(SlotNamed(*b22, "Front"), 0);
+        ASSERT_GE(SlotNamed(*b22, "Rear"), 0);
+        for (uint32_t i = 0; i < 2; ++i) {
+            EXPECT_NE(b22->ids[i], 0u);
+            EXPECT_EQ(b22->states[i], api_wire::kSlotUndocked);
+        }
+        answers.push_back(*b22);
+    }
+    const auto [simExit, orvaneExit] = day.End();
+    EXPECT_EQ(simExit, 0);
+    EXPECT_EQ(orvaneExit, 0);
+    EXPECT_EQ(answers[1].ids, answers[0].ids);
+    const std::string log = day.Log();
+    for (const char* jetway : {"Front", "Rear"})
+        EXPECT_NE(log.find(std::string("SimConnect EXCEPTION! Not able to create SimObject 'B22 Jetway ") + jetway +
+                           "::Quorvath_VELK_JetwayH'"),
+                  std::string::npos)
+            << log;
+    // Each id names the jetway's static model that the simulator created for orvane and had not removed by
+    // the late query.
+    const std::string timeline = day.Timeline();
+    const size_t lateQuery = timeline.find("event 'VELK.JetwayQuery' data 0 from 'Late check client'");
+    ASSERT_NE(lateQuery, std::string::npos);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const std::string object = "object " + std::to_string(answers[0].ids[i]) + " 'Quorvath_VELK_JetwayH_Static'";
+        EXPECT_LT(timeline.find(object + " created for 'Orvane VELK'"), lateQuery) << object;
+        EXPECT_GT(timeline.find(object + " removed"), lateQuery) << object;
+    }
+}
+
 // B22's jetways once orvane has placed them, asked again until both are listed (within limitMs).
 std::optional<api_wire::JetwayResponse> AwaitB22(ApiConnection& api, int64_t limitMs = 60000)
 {
