@@ -357,7 +357,10 @@ void SettleJetway(SimObject& object, DWORD oldId)
         if (parts.jetwayHandler) parts.jetwayHandler->AddStandJetway(&object);
         Sim().SetSimDisabled(newId);
     }
-    if (parts.activeObjects) parts.activeObjects->IncrementCreatedCount();
+    if (parts.activeObjects) {
+        parts.activeObjects->IncrementCreatedCount();
+        parts.activeObjects->ForgetRefusedJetway(&object);
+    }
 }
 
 void SettleVdgs(SimObject& object)
@@ -606,6 +609,9 @@ void OnCreateObjectFailed(DWORD sendId)
         object->SetCreatePending(false);
         object->SetCreateRequested(false);
         EndRefusedRecreation(*object);
+        // A jetway the refusal leaves with no object waits for no creation: the AI scans need not wait for it.
+        if (object->HasObjectFeature(FeatureJetway) && !object->IsInSimulation() && Parts().activeObjects)
+            Parts().activeObjects->CountRefusedJetway(object);
     }
     if (queue->IsLastRequest(request)) ContinueCreationPass();
     // The program's own object: what peers sent never silences it.

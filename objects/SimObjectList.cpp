@@ -208,7 +208,7 @@ void SimObjectList::Reset()
 {
     ReleaseRecords();
     requestedCount_ = 0;
-    createdCount_ = 0;
+    ResetCreatedCount();
 }
 
 void SimObjectList::SortByGroupIndex()

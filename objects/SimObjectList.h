@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,15 +63,26 @@ public:
     int16_t GetRequestIdBase() const { return requestIdBase_; }
 
     // Requested: jetway objects whose "jetway.cfg" the last pass read. Created: objects the simulator
-    // has assigned an id to, decremented when a jetway object goes; it never goes below 0.
+    // has assigned an id to, decremented when a jetway object goes; it never goes below 0. Refused: jetways
+    // left with no object by a refused creation, until one of theirs is created: no creation is waited for
+    // any more, so they count as created.
     void ResetRequestedCount() { requestedCount_ = 0; }
     void IncrementRequestedCount() { ++requestedCount_; }
     int32_t GetRequestedCount() const { return requestedCount_; }
-    void ResetCreatedCount() { createdCount_ = 0; }
+    void ResetCreatedCount()
+    {
+        createdCount_ = 0;
+        refusedJetways_.clear();
+    }
     void IncrementCreatedCount() { ++createdCount_; }
     void DecrementCreatedCount();
     int32_t GetCreatedCount() const { return createdCount_; }
-    bool AllRequestedCreated() const { return createdCount_ == requestedCount_; }
+    void CountRefusedJetway(const SimObject* jetway) { refusedJetways_.insert(jetway); }
+    void ForgetRefusedJetway(const SimObject* jetway) { refusedJetways_.erase(jetway); }
+    bool AllRequestedCreated() const
+    {
+        return createdCount_ + static_cast<int32_t>(refusedJetways_.size()) == requestedCount_;
+    }
 
     // Stops every object's running work, takes every object out of the list and empties the index lists
     // and the candidate vectors, releasing their storage. An object taken out gives up at once the models
@@ -135,6 +147,7 @@ private:
     std::vector<SimObject*> objects_;  // never null
     int32_t requestedCount_ = 0;
     int32_t createdCount_ = 0;
+    std::set<const SimObject*> refusedJetways_;  // compared only, never followed
     std::vector<int32_t> rotationIndices_;
     std::vector<int32_t> animatedIndices_;
     std::vector<int32_t> separationPlaneIndices_;

@@ -227,7 +227,6 @@ TEST_F(AiDay, ArrivingAircraftGetsItsJetwaysDockedOneJobAtATime)
     const simulator::ObjectId ai = Arrive();
     const uint32_t front = Jetway("B22 Jetway Front").GetObjectId();
     const uint32_t rear = Jetway("B22 Jetway Rear").GetObjectId();
-    if (std::getenv("DBGL")) for (const auto& l : program.Log().Lines()) if (l.find("N monitored") == std::string::npos) printf("L %s\n", l.c_str());
     const std::vector<std::string> events = JobEvents(timeline);
     EXPECT_EQ(events, (std::vector<std::string>{"S" + std::to_string(front), "R" + std::to_string(front),
                                                 "S" + std::to_string(rear), "R" + std::to_string(rear)}));
@@ -246,6 +245,28 @@ TEST_F(AiDay, ArrivingAircraftGetsItsJetwaysDockedOneJobAtATime)
     EXPECT_EQ(program.Log().Count("[JETWAY CONTROL SYSTEM:AI] >>>>>>>> JETWAY"), 0);
     EXPECT_EQ(program.Log().Count("No jetway of stand"), 0) << "its jetways serve its doors";
     EXPECT_EQ(program::Parts().jetwayHandler->GetMovingCount(), 0u);
+}
+
+// The static model of B23's upper jetway is missing from the machine: its creation is refused, and the AI
+// scans wait for no creation that never comes, so the 737 still gets B22's jetways.
+class AiDayWithAModelMissing : public AiDay {
+protected:
+    void SetUp() override
+    {
+        program.Sim().RefuseTitle("Quorvath_VELK_JetwayT_Static");
+        AiDay::SetUp();
+    }
+};
+
+TEST_F(AiDayWithAModelMissing, TheOtherStandsAreServedAllTheSame)
+{
+    ASSERT_EQ(program.Log().Count("Not able to create SimObject 'B23"), 1) << "the refusal the day is about";
+    Arrive();
+    for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(Current(Jetway(name)), nullptr);
+        EXPECT_TRUE(Current(Jetway(name))->IsDocked());
+    }
 }
 
 // The user has chosen B23 while the 737 docks at B22: the user's stand, its guidance and the messages the
