@@ -60,7 +60,8 @@ constexpr double kCrj7DoorXFt = 33.0;
 constexpr double kCrj7DoorYFt = -4.3;
 constexpr double kCrj7NoseZFt = -6.8;
 
-std::string SettingsWithAi(bool debug)
+// The sample settings with AI detection on; the check of the user aircraft's state docks unless told not to.
+std::string SettingsWithAi(bool debug, bool stateDocking = true)
 {
     std::ifstream in(kSampleMachine / "c/ProgramData/Quorvath/VELK/orvane.ini");
     std::stringstream text;
@@ -72,6 +73,7 @@ std::string SettingsWithAi(bool debug)
     };
     set("DetectionEnable=false", "DetectionEnable=true");
     if (debug) set("DebugMode=false", "DebugMode=true");
+    if (!stateDocking) set("AircraftStateTriggeredAutoDockingEnable=true", "AircraftStateTriggeredAutoDockingEnable=false");
     return ini;
 }
 
@@ -109,7 +111,7 @@ class AiDay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        program.AddFile("c/ProgramData/Quorvath/VELK/orvane.ini", SettingsWithAi(true));
+        program.AddFile("c/ProgramData/Quorvath/VELK/orvane.ini", SettingsWithAi(true, stateDocking_));
         program.Sim().SetGroundElevation(kXvlkAltitudeFeet);
         program.Sim().SetTimelineListener([this](const std::string& line) { timeline.push_back(line); });
         program.Start();
@@ -215,9 +217,63 @@ protected:
         SimObjectModel* model = object.GetCurrentModel();
         return model ? model->GetJetway() : nullptr;
     }
+    // Texts shown to the user that hold the words.
+    long Shown(const std::string& words) const
+    {
+        return std::count_if(timeline.begin(), timeline.end(), [&](const std::string& line) {
+            return line.find("text (") != std::string::npos && line.find(words) != std::string::npos;
+        });
+    }
 
+    bool stateDocking_ = true;  // set before SetUp: the check of the user aircraft's state docks
     std::vector<std::string> timeline;  // filled by the simulator until it goes: declared first
     ProgramHarness program;
+};
+
+constexpr const char* kResetAll = "VELK.JetwayAction.ResetAll";
+constexpr const char* kReloadAll = "VELK.ReloadAll";
+
+// An AI day with another client connected, which can send the module's events as any client can.
+class AiDayOtherClient : public AiDay {
+protected:
+    void SetUp() override
+    {
+        AiDay::SetUp();
+        ASSERT_EQ(SimConnect_Open(&other_, "Other client", nullptr, 0, nullptr, 0), S_OK);
+    }
+    void TearDown() override
+    {
+        if (other_) SimConnect_Close(other_);
+        AiDay::TearDown();
+    }
+
+    // Another client sends one of the module's events, as any client can.
+    void SendAsOtherClient(const char* eventName, DWORD data)
+    {
+        const DWORD event = nextEvent_++;
+        SimConnect_MapClientEventToSimEvent(other_, event, eventName);
+        SimConnect_TransmitClientEvent(other_, SIMCONNECT_OBJECT_ID_USER, event, data, SIMCONNECT_GROUP_PRIORITY_HIGHEST,
+                                       SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY);
+    }
+
+    // No job of any kind left: none registered, waiting, moving for AI, tracked or awaiting the module's
+    // acknowledgement, and none at the module.
+    void ExpectNoJobLeft()
+    {
+        const JetwayHandler& handler = *program::Parts().jetwayHandler;
+        EXPECT_TRUE(handler.IsEmpty());
+        EXPECT_EQ(handler.GetPendingDoorCount(), 0u);
+        EXPECT_EQ(handler.GetMovingCount(), 0u);
+        const AIMonitor& monitor = *program::Parts().aiMonitor;
+        EXPECT_EQ(monitor.GetTrackedJobCount(), 0u);
+        EXPECT_EQ(monitor.GetPrimaryJobCount(), 0u);
+        EXPECT_FALSE(monitor.HasPendingJetways());
+        EXPECT_EQ(brannet::JetwayCount(), 0u);
+        EXPECT_EQ(brannet::PendingCount(), 0u);
+    }
+
+    HANDLE other_ = nullptr;
+    DWORD nextEvent_ = 7;
 };
 
 // Taxiing in, the aircraft gets nothing; once it shuts down, the front jetway's job goes out, the rear one's
@@ -752,16 +808,7 @@ struct ChosenStandCase {
     bool userDocked;  // the A320 stands at B22, brake set: the check of its state docks both jetways
 };
 
-class AiDayOnTheUsersChosenStand : public AiDay, public ::testing::WithParamInterface<ChosenStandCase> {
-protected:
-    // Texts shown to the user that hold the words.
-    long Shown(const std::string& words) const
-    {
-        return std::count_if(timeline.begin(), timeline.end(), [&](const std::string& line) {
-            return line.find("text (") != std::string::npos && line.find(words) != std::string::npos;
-        });
-    }
-};
+class AiDayOnTheUsersChosenStand : public AiDay, public ::testing::WithParamInterface<ChosenStandCase> {};
 
 TEST_P(AiDayOnTheUsersChosenStand, TheStandIsTheAiAircraftsOnceTheUsersJetwaysHaveUndocked)
 {
@@ -864,6 +911,121 @@ INSTANTIATE_TEST_SUITE_P(User, AiDayOnTheUsersChosenStand,
                          ::testing::Values(ChosenStandCase{"DockedByItsState", true},
                                            ChosenStandCase{"TaxiingIn", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The A320 at B22, brake set, its jetways docked at its doors by its state or by "Auto-Dock" (the check of
+// its state switched off), and the AI 737 parked there, put off while they serve the A320; the pilot then
+// chooses "Reload All!" or deselects B22, and in some rows a reset of the module that orvane did not ask for
+// (another client's) comes a minute later. From the left on, B22 is the 737's: neither
+// the check of the A320's state nor the main menu (opened 10 s later, and right after the reset) chooses it
+// again, as the stand page refuses a stand occupied by AI, and the user's jetways dock no more. At every half
+// second no jetway serves both aircraft and no door of the user names a jetway that is not docked at it.
+// B22 is no longer the user's selected stand when the 737 takes it: the user is not told that the stand has
+// been taken (AiDayOnTheUsersChosenStand tells it once, where it is). At the end nothing waits, and both
+// jetways are docked at the 737.
+enum class DockedBy { ItsState, AutoDock };
+enum class LeftBy { ReloadAll, Deselection };
+
+struct LeftStandCase {
+    const char* name;
+    DockedBy dockedBy;
+    LeftBy left;
+    bool unaskedReset;  // another client's reset of the module a minute after the left
+};
+
+class AiDayOnTheUsersLeftStand : public AiDayOtherClient, public ::testing::WithParamInterface<LeftStandCase> {
+protected:
+    void SetUp() override
+    {
+        stateDocking_ = GetParam().dockedBy == DockedBy::ItsState;
+        AiDayOtherClient::SetUp();
+    }
+};
+
+TEST_P(AiDayOnTheUsersLeftStand, TheStandIsTheAiAircraftsAndTheUsersJetwaysDockNoMore)
+{
+    const LeftStandCase& c = GetParam();
+    simulator::Simulator& sim = program.Sim();
+    sim.SetNumber(0, "SIM ON GROUND", "Bool", 1);
+    sim.SetNumber(0, "NUMBER OF ENGINES", "Number", 2);
+    sim.SetNumber(0, "GENERAL ENG RPM:1", "Number", 0);
+    sim.SetNumber(0, "GENERAL ENG RPM:2", "Number", 0);
+    sim.SetNumber(0, "LIGHT BEACON", "Number", 0);
+    sim.SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+    UserParkedAtB22();
+    if (c.dockedBy == DockedBy::AutoDock) {
+        ASSERT_TRUE(FSProcess::DockUserJetways(0));
+    }
+    program.RunWithModule(60000);
+    UserAircraft* user = program::User();
+    ASSERT_NE(user, nullptr);
+    ASSERT_EQ(user->GetExit("1L").GetJetwayId(), static_cast<int32_t>(Jetway("B22 Jetway Front").GetObjectId()));
+    ASSERT_EQ(user->GetExit("2L").GetJetwayId(), static_cast<int32_t>(Jetway("B22 Jetway Rear").GetObjectId()));
+    const auto userDockings = [&] {
+        return program.Log().Count("] docking to door 1L of the user aircraft") +
+               program.Log().Count("] docking to door 2L of the user aircraft");
+    };
+    ASSERT_EQ(userDockings(), 2);
+    const simulator::ObjectId ai = sim.AddAiAircraft(AtB22("shutdown"));
+    program.RunWithModule(30000);
+    StandTextMenu& stands = program::StandMenu();
+    ASSERT_TRUE(stands.IsStandSelected()) << "put off, the stand stays the user's";
+    ASSERT_EQ(program.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] 'B738 NL451' ["), 1);
+
+    if (c.left == LeftBy::ReloadAll) ASSERT_TRUE(sim.ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    else FSProcess::DeselectStand(true);
+    AIMonitor& monitor = *program::Parts().aiMonitor;
+    constexpr int kResetStep = 120;
+    for (int step = 0; step < 360; ++step) {
+        if (c.unaskedReset && step == kResetStep) SendAsOtherClient(kResetAll, 0);
+        program.RunWithModule(500);
+        // The pilot opens the main menu every 10 s (and right after the reset), parked with the brake set.
+        if (step % 20 == 0) FSProcess::BuildTriggerObjectMenu(-1);
+        const std::string at = "at " + std::to_string(step * 500 + 500) + " ms after the left";
+        ASSERT_EQ(userDockings(), 2) << "the user's jetways docked again " << at;
+        const AIObject* aircraft = monitor.FindAIObject(static_cast<int32_t>(ai));
+        const std::vector<uint32_t> aiDoors = aircraft ? aircraft->GetDoorJetwayIDs() : std::vector<uint32_t>{};
+        const std::vector<uint32_t> aiJobs = monitor.GetJobsOf(static_cast<int32_t>(ai));
+        for (const char* door : {"1L", "2L"}) {
+            const int32_t id = user->GetExit(door).GetJetwayId();
+            if (id <= 0) continue;
+            SimObject* object = program::FindJetwayObject(static_cast<uint32_t>(id));
+            const ::Jetway* jetway = object ? Current(*object) : nullptr;
+            ASSERT_TRUE(jetway && jetway->IsDocked() && !jetway->IsMoving())
+                << "door " << door << " names jetway " << id << ", not docked at it, " << at;
+            const auto named = [&](const std::vector<uint32_t>& ids) {
+                return std::find(ids.begin(), ids.end(), static_cast<uint32_t>(id)) != ids.end();
+            };
+            ASSERT_FALSE(named(aiDoors) || named(aiJobs)) << "jetway " << id << " serves both aircraft " << at;
+        }
+    }
+
+    ExpectNoJobLeft();
+    const AIObject* aircraft = monitor.FindAIObject(static_cast<int32_t>(ai));
+    ASSERT_NE(aircraft, nullptr);
+    for (const auto& [name, door] : {std::pair{"B22 Jetway Front", "1L"}, std::pair{"B22 Jetway Rear", "2L"}}) {
+        SCOPED_TRACE(name);
+        SimObject& jetway = Jetway(name);
+        ASSERT_NE(Current(jetway), nullptr);
+        EXPECT_TRUE(Current(jetway)->IsDocked());
+        EXPECT_TRUE(jetway.GetStandData().IsOccupiedByAI());
+        EXPECT_EQ(jetway.GetStandData().GetOccupantId(), ai);
+        EXPECT_EQ(aircraft->GetExit(door).GetJetwayId(), static_cast<int32_t>(jetway.GetObjectId()));
+        EXPECT_EQ(user->GetExit(door).GetJetwayId(), -1);
+    }
+    EXPECT_FALSE(stands.IsStandSelected());
+    EXPECT_EQ(Shown("has just been occupied by AI"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    User, AiDayOnTheUsersLeftStand,
+    ::testing::Values(
+        LeftStandCase{"ReloadAll", DockedBy::ItsState, LeftBy::ReloadAll, false},
+        LeftStandCase{"ReloadAllThenAnUnaskedReset", DockedBy::ItsState, LeftBy::ReloadAll, true},
+        LeftStandCase{"Deselection", DockedBy::ItsState, LeftBy::Deselection, false},
+        LeftStandCase{"DeselectionThenAnUnaskedReset", DockedBy::ItsState, LeftBy::Deselection, true},
+        LeftStandCase{"AutoDockedThenReloadAll", DockedBy::AutoDock, LeftBy::ReloadAll, false},
+        LeftStandCase{"AutoDockedThenDeselectionThenAnUnaskedReset", DockedBy::AutoDock, LeftBy::Deselection, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What the solve of the door left in the record: its targets and the door's values.
 void ExpectSameSolve(const JetwayData& now, const JetwayData& before)
@@ -1058,8 +1220,6 @@ TEST_F(AiDay, ReloadAllWhileAJetwayDocksDocksBothAgain)
 // at rest (undocked, their parked pose in the simulator) on a free stand. The aircraft still parked is seen
 // anew by a later scan and has both jetways docked at its doors; the one leaving gets nothing.
 enum class ResetAt { Docking, StartUnread, Undocking };
-constexpr const char* kResetAll = "VELK.JetwayAction.ResetAll";
-constexpr const char* kReloadAll = "VELK.ReloadAll";
 
 struct ModuleResetCase {
     const char* name;
@@ -1067,28 +1227,8 @@ struct ModuleResetCase {
     const char* event;
 };
 
-class AiDayModuleReset : public AiDay, public ::testing::WithParamInterface<ModuleResetCase> {
+class AiDayModuleReset : public AiDayOtherClient, public ::testing::WithParamInterface<ModuleResetCase> {
 protected:
-    void SetUp() override
-    {
-        AiDay::SetUp();
-        ASSERT_EQ(SimConnect_Open(&other_, "Other client", nullptr, 0, nullptr, 0), S_OK);
-    }
-    void TearDown() override
-    {
-        if (other_) SimConnect_Close(other_);
-        AiDay::TearDown();
-    }
-
-    // Another client sends one of the module's events, as any client can.
-    void SendAsOtherClient(const char* eventName, DWORD data)
-    {
-        const DWORD event = nextEvent_++;
-        SimConnect_MapClientEventToSimEvent(other_, event, eventName);
-        SimConnect_TransmitClientEvent(other_, SIMCONNECT_OBJECT_ID_USER, event, data, SIMCONNECT_GROUP_PRIORITY_HIGHEST,
-                                       SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY);
-    }
-
     // The animation the simulator holds for the jetway's object.
     JetwayAnimation SimAnimation(const SimObject& jetway)
     {
@@ -1107,22 +1247,6 @@ protected:
         const size_t first = parkedByTheModule ? 1 : 0;
         const size_t end = seen.size() - first;
         for (size_t i = first; i < end; ++i) EXPECT_NEAR(seen[i], expected[i], 1e-9) << "channel " << i;
-    }
-
-    // No job of any kind left: none registered, waiting, moving for AI, tracked or awaiting the module's
-    // acknowledgement, and none at the module.
-    void ExpectNoJobLeft()
-    {
-        const JetwayHandler& handler = *program::Parts().jetwayHandler;
-        EXPECT_TRUE(handler.IsEmpty());
-        EXPECT_EQ(handler.GetPendingDoorCount(), 0u);
-        EXPECT_EQ(handler.GetMovingCount(), 0u);
-        const AIMonitor& monitor = *program::Parts().aiMonitor;
-        EXPECT_EQ(monitor.GetTrackedJobCount(), 0u);
-        EXPECT_EQ(monitor.GetPrimaryJobCount(), 0u);
-        EXPECT_FALSE(monitor.HasPendingJetways());
-        EXPECT_EQ(brannet::JetwayCount(), 0u);
-        EXPECT_EQ(brannet::PendingCount(), 0u);
     }
 
     // The jetway stands at rest, undocked, in its parked pose, on a free stand.
@@ -1180,9 +1304,6 @@ protected:
         EXPECT_EQ(brannet::JetwayCount(), 1u) << "the module moves " << moving;
         return ai;
     }
-
-    HANDLE other_ = nullptr;
-    DWORD nextEvent_ = 7;
 };
 
 TEST_P(AiDayModuleReset, EndsEveryJobAndOnlyTheParkedAircraftIsServedAgain)
