@@ -1014,6 +1014,24 @@ TEST_P(AiDayOnTheUsersLeftStand, TheStandIsTheAiAircraftsAndTheUsersJetwaysDockN
     }
     EXPECT_FALSE(stands.IsStandSelected());
     EXPECT_EQ(Shown("has just been occupied by AI"), 0);
+
+    // The 737 leaves: B22 is free, and the A320, still parked there, has it again, chosen by the main menu,
+    // and, where the check of its state docks, its jetways docked at its doors.
+    sim.UpdateAiAircraft(ai, AtB22("clearance"));
+    program.RunWithModule(60000);
+    sim.UpdateAiAircraft(ai, AtB22("push back 1"));
+    program.RunWithModule(10000);
+    ASSERT_TRUE(sim.RemoveObject(ai));
+    program.RunWithModule(10000);
+    FSProcess::BuildTriggerObjectMenu(-1);
+    program.RunWithModule(60000);
+    EXPECT_TRUE(stands.IsStandSelected());
+    EXPECT_EQ(stands.GetSelectedStand().GetParkingNumber(), 22);
+    if (c.dockedBy == DockedBy::ItsState) {
+        EXPECT_EQ(userDockings(), 4);
+        EXPECT_EQ(user->GetExit("1L").GetJetwayId(), static_cast<int32_t>(Jetway("B22 Jetway Front").GetObjectId()));
+        EXPECT_EQ(user->GetExit("2L").GetJetwayId(), static_cast<int32_t>(Jetway("B22 Jetway Rear").GetObjectId()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
