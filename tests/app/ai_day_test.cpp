@@ -190,6 +190,19 @@ protected:
         return std::count(titles.begin(), titles.end(), title);
     }
 
+    // The user aircraft on the ground, its engines and beacon off, the parking brake as told: with it set,
+    // the check of the aircraft's state docks the jetways of its stand.
+    void ParkedWithEnginesOff(bool brakeSet)
+    {
+        simulator::Simulator& sim = program.Sim();
+        sim.SetNumber(0, "SIM ON GROUND", "Bool", 1);
+        sim.SetNumber(0, "NUMBER OF ENGINES", "Number", 2);
+        sim.SetNumber(0, "GENERAL ENG RPM:1", "Number", 0);
+        sim.SetNumber(0, "GENERAL ENG RPM:2", "Number", 0);
+        sim.SetNumber(0, "LIGHT BEACON", "Number", 0);
+        sim.SetNumber(0, "BRAKE PARKING INDICATOR", "Number", brakeSet ? 1 : 0);
+    }
+
     // The user's A320 parked at B22, its stand chosen from the menu; its jetways not yet moved.
     void UserParkedAtB22()
     {
@@ -304,34 +317,69 @@ TEST_F(AiDay, ArrivingAircraftGetsItsJetwaysDockedOneJobAtATime)
     EXPECT_EQ(program::Parts().jetwayHandler->GetMovingCount(), 0u);
 }
 
-// The user has chosen B23 while the 737 docks at B22: the user's stand, its guidance and the messages the
-// user sees are none of the AI's business.
-TEST_F(AiDay, AnAircraftDockingAtAnotherStandLeavesTheUsersStandAlone)
+// The user has chosen B23 while the 737 docks at B22, or the user's A320 stands at B22 with both jetways
+// docked at its doors by its state while a CRJ-700 shuts down at B21: the user's stand, its guidance, its
+// jetways and the messages the user sees are none of the AI's business, and the AI aircraft's jetway docks
+// at it as on any day.
+struct OtherStandCase {
+    const char* name;
+    bool userDockedAtB22;  // else the user chose B23, its guidance waiting for the aircraft
+};
+
+class AiDayAtAnotherStand : public AiDay, public ::testing::WithParamInterface<OtherStandCase> {};
+
+TEST_P(AiDayAtAnotherStand, AnAircraftDockingThereLeavesTheUsersStandAlone)
 {
-    // An aircraft of known type, so that its guidance waits for it instead of ending in an error.
-    program.LoadUserAircraft(kA320);
+    const bool docked = GetParam().userDockedAtB22;
     StandTextMenu& stands = program::StandMenu();
-    stands.OnSelect("XVLK:GATE_B");
-    stands.SetSelectedStandNumber(23);
-    FSProcess::ActivateStandVdgs(true);
-    stands.BackupSelection();
-    program.RunWithModule(1000);
-    ASSERT_TRUE(stands.IsStandSelected());
     VDGSHandler& guidance = *program::Parts().vdgsHandler;
-    ASSERT_NE(guidance.GetActiveVDGS(), nullptr);
+    if (docked) {
+        ParkedWithEnginesOff(true);
+        UserParkedAtB22();
+        program.RunWithModule(60000);
+    } else {
+        // An aircraft of known type, so that its guidance waits for it instead of ending in an error.
+        program.LoadUserAircraft(kA320);
+        stands.OnSelect("XVLK:GATE_B");
+        stands.SetSelectedStandNumber(23);
+        FSProcess::ActivateStandVdgs(true);
+        stands.BackupSelection();
+        program.RunWithModule(1000);
+        ASSERT_NE(guidance.GetActiveVDGS(), nullptr);
+    }
+    ASSERT_TRUE(stands.IsStandSelected());
+    const UserAircraft& user = *program::User();
+    const int32_t front = docked ? static_cast<int32_t>(Jetway("B22 Jetway Front").GetObjectId()) : -1;
+    const int32_t rear = docked ? static_cast<int32_t>(Jetway("B22 Jetway Rear").GetObjectId()) : -1;
+    ASSERT_EQ(user.GetExit("1L").GetJetwayId(), front);
+    ASSERT_EQ(user.GetExit("2L").GetJetwayId(), rear);
     const size_t linesBefore = timeline.size();
 
-    Arrive();
-    ASSERT_NE(Current(Jetway("B22 Jetway Front")), nullptr);
-    ASSERT_TRUE(Current(Jetway("B22 Jetway Front"))->IsDocked());
+    if (docked) {
+        program.Sim().AddAiAircraft(CrjAtB21("shutdown"));
+        program.RunWithModule(60000);
+    } else {
+        Arrive();
+    }
+    const char* served = docked ? "B21 Jetway" : "B22 Jetway Front";
+    ASSERT_NE(Current(Jetway(served)), nullptr);
+    EXPECT_TRUE(Current(Jetway(served))->IsDocked()) << served;
     EXPECT_TRUE(stands.IsStandSelected());
-    EXPECT_EQ(stands.GetSelectedStand().GetParkingNumber(), 23);
-    EXPECT_NE(guidance.GetActiveVDGS(), nullptr);
+    EXPECT_EQ(stands.GetSelectedStand().GetParkingNumber(), docked ? 22 : 23);
+    if (!docked) {
+        EXPECT_NE(guidance.GetActiveVDGS(), nullptr);
+    }
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), front);
+    EXPECT_EQ(user.GetExit("2L").GetJetwayId(), rear);
     // No text or menu shown to the user since.
     for (size_t i = linesBefore; i < timeline.size(); ++i)
         EXPECT_TRUE(timeline[i].find("text (") == std::string::npos && timeline[i].find("menu") == std::string::npos)
             << timeline[i];
 }
+
+INSTANTIATE_TEST_SUITE_P(User, AiDayAtAnotherStand,
+                         ::testing::Values(OtherStandCase{"ChoseB23", false}, OtherStandCase{"DockedAtB22", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A CRJ-700 given four left doors (AircraftExits.ini) at B21: no jetway serves an aircraft of four doors, so
 // its docking starts nothing; the log says why once per load, however many scans see it parked.
@@ -814,12 +862,7 @@ TEST_P(AiDayOnTheUsersChosenStand, TheStandIsTheAiAircraftsOnceTheUsersJetwaysHa
 {
     const ChosenStandCase& c = GetParam();
     simulator::Simulator& sim = program.Sim();
-    sim.SetNumber(0, "SIM ON GROUND", "Bool", 1);
-    sim.SetNumber(0, "NUMBER OF ENGINES", "Number", 2);
-    sim.SetNumber(0, "GENERAL ENG RPM:1", "Number", 0);
-    sim.SetNumber(0, "GENERAL ENG RPM:2", "Number", 0);
-    sim.SetNumber(0, "LIGHT BEACON", "Number", 0);
-    sim.SetNumber(0, "BRAKE PARKING INDICATOR", "Number", c.userDocked ? 1 : 0);
+    ParkedWithEnginesOff(c.userDocked);
     if (c.userDocked) {
         UserParkedAtB22();
     } else {
@@ -945,12 +988,7 @@ TEST_P(AiDayOnTheUsersLeftStand, TheStandIsTheAiAircraftsAndTheUsersJetwaysDockN
 {
     const LeftStandCase& c = GetParam();
     simulator::Simulator& sim = program.Sim();
-    sim.SetNumber(0, "SIM ON GROUND", "Bool", 1);
-    sim.SetNumber(0, "NUMBER OF ENGINES", "Number", 2);
-    sim.SetNumber(0, "GENERAL ENG RPM:1", "Number", 0);
-    sim.SetNumber(0, "GENERAL ENG RPM:2", "Number", 0);
-    sim.SetNumber(0, "LIGHT BEACON", "Number", 0);
-    sim.SetNumber(0, "BRAKE PARKING INDICATOR", "Number", 1);
+    ParkedWithEnginesOff(true);
     UserParkedAtB22();
     if (c.dockedBy == DockedBy::AutoDock) {
         ASSERT_TRUE(FSProcess::DockUserJetways(0));

@@ -981,6 +981,56 @@ TEST_F(ApiDay, AnAiTriggerOnTheStandWhoseJetwaysServeTheUserIsRefusedAndLeavesTh
     }
 }
 
+// The user's stand is B22, its jetways at rest, and door 1L of the user aircraft is served by a client's own
+// jetway registered under another stand. An AI aircraft parked on B22 is not put off: the AI-form trigger of
+// the client's jetway registered under B22 as its rear one is taken, B22 is the aircraft's (the user's
+// selection dropped), and door 1L keeps the other stand's jetway.
+TEST_F(ApiDay, AnAiTriggerOnTheUsersStandWhoseJetwaysServeNoDoorIsTaken)
+{
+    constexpr int32_t kAiId = 4718;
+    StartAtB22();
+    ASSERT_TRUE(FSProcess::SelectUserAircraftStand(*program::User(), false));
+    Serve(1000);
+    const DWORD registered = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
+    ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
+    std::vector<Answer> answers = Trigger(registered, "1L", 0, true);
+    ASSERT_EQ(answers.size(), 2u) << Describe(answers);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    const UserAircraft& user = *program::User();
+    ASSERT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(registered));
+    const DWORD rear = CreateClientJetway(kJetwayTitle, kB22RearLatitude, kB22RearLongitude, 240.0);
+    api_wire::JetwayInformRequest registration = Registration(rear, 2);
+    registration.latitude = kB22RearLatitude;
+    registration.longitude = kB22RearLongitude;
+    registration.heading = 240.0;
+    registration.stand = {"XVLK", "GATE_B", 22};
+    ASSERT_EQ(StatusOf(Inform(registration), Kind::InformStatus), api_wire::kInformRegistered);
+
+    AIMonitor* monitor = program::Parts().aiMonitor.get();
+    ASSERT_NE(monitor, nullptr);
+    const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
+    ASSERT_FALSE(folder.empty());
+    const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
+    monitor->AddPendingAIObject(AIObject(kAiId, "AI A320", "sleep", kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude,
+                                         kB22Longitude, kA320AltitudeFeet, 0.0, folder,
+                                         program::Parts().aircraftParameters.get(),
+                                         vdgs ? &vdgs->GetAircraftTypeTable() : nullptr));
+    monitor->PromoteAIObject(kAiId);
+    api_wire::JetwayTriggerRequest request;
+    request.aiForm = true;
+    request.jetwayId = rear;
+    request.aiAircraftId = static_cast<uint32_t>(kAiId);
+    request.door = "2L";
+    ASSERT_TRUE(client_->JetwayTrigger(request));
+    answers = Serve(3000);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back().eventData, rear * 10 + api_wire::kTriggerAiDocking) << Describe(answers);
+    EXPECT_TRUE(Jetways().FindJetway(rear)->GetStandData().IsOccupiedByAI());
+    EXPECT_FALSE(program::StandMenu().IsStandSelected());
+    EXPECT_FALSE(program_.Log().Has("whose jetways serve the user aircraft"));
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(registered));
+}
+
 // A client's own jetway is sent to an AI aircraft (its AI form: the aircraft occupies the jetway's stand);
 // another client resets the module. The program forgets the aircraft and puts the jetways that served it at
 // rest on a free stand, the client's own too: the client's next docking of its jetway at the user aircraft
