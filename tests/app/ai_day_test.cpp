@@ -774,10 +774,12 @@ TEST_F(AiDay, AircraftVanishingWhileUndockingLeavesNoJetwayDocked)
 // stand, its doors within the jetways' reach or some metres further back, out of the front jetway's reach,
 // and later leaves. The jetways stay docked at the user as the models that moved there (none goes back to
 // its static model or its rest under the user's doors), no job starts for the AI aircraft, and the user
-// undocks both from the menu.
+// undocks both from the menu. The log names the aircraft that is put off once; a second one parked there
+// after the first has left is named too.
 struct UserStandCase {
     const char* name;
-    double behindUserM;  // how far the 737 stands behind the user's stop
+    double behindUserM;   // how far the 737 stands behind the user's stop
+    bool secondAircraft;  // another 737 parks there once the first has left
 };
 
 class AiDayOnTheUsersDockedStand : public AiDay, public ::testing::WithParamInterface<UserStandCase> {};
@@ -819,6 +821,11 @@ TEST_P(AiDayOnTheUsersDockedStand, TheJetwaysStayTheUsers)
         SCOPED_TRACE("the AI aircraft parked");
         expectTheUsers();
     }
+    const auto putOff = [&](const simulator::AiAircraft& aircraft, simulator::ObjectId id) {
+        return program.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] 'B738 " + aircraft.atcId + "' [" +
+                                   std::to_string(id) + "] is parked on stand XVLK GATE_B 22");
+    };
+    EXPECT_EQ(putOff(b738, ai), 1);
     // It leaves: it was served by none of them, so none of them leaves the user.
     ASSERT_TRUE(program.Sim().RemoveObject(ai));
     program.RunWithModule(10000);
@@ -826,6 +833,19 @@ TEST_P(AiDayOnTheUsersDockedStand, TheJetwaysStayTheUsers)
     {
         SCOPED_TRACE("the AI aircraft gone");
         expectTheUsers();
+    }
+    if (GetParam().secondAircraft) {
+        simulator::AiAircraft second = b738;
+        second.atcId = "NL452";
+        const simulator::ObjectId other = program.Sim().AddAiAircraft(second);
+        program.RunWithModule(30000);
+        {
+            SCOPED_TRACE("a second AI aircraft parked");
+            expectTheUsers();
+        }
+        EXPECT_EQ(putOff(second, other), 1);
+        ASSERT_TRUE(program.Sim().RemoveObject(other));
+        program.RunWithModule(10000);
     }
 
     // The AI aircraft took the user's chosen stand from the user; the user undocks each jetway from the
@@ -842,7 +862,9 @@ TEST_P(AiDayOnTheUsersDockedStand, TheJetwaysStayTheUsers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Behind, AiDayOnTheUsersDockedStand,
-                         ::testing::Values(UserStandCase{"WithinReach", 0.0}, UserStandCase{"FrontOutOfReach", 30.0}),
+                         ::testing::Values(UserStandCase{"WithinReach", 0.0, false},
+                                           UserStandCase{"FrontOutOfReach", 30.0, false},
+                                           UserStandCase{"ASecondAircraftAfterTheFirst", 0.0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An AI 737 parks on B22, the stand the user chose. Where the user's A320 stands on it with both jetways
