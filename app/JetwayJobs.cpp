@@ -331,6 +331,9 @@ void On4SecEvent()
         } else if (IsDebugMode()) {
             LoopLog().debug("[AI DETECTION] Not all jetways are injected yet...waiting...");
         }
+    } else if (!settings || !settings->IsAiDetectionEnabled()) {
+        // No scan will decide for the stands AI aircraft wait for: they wait no more.
+        Flags().aiWaitingStands.clear();
     }
     if (settings && settings->IsAircraftStateTriggeredAutoDockingEnabled() &&
         !program::StandMenu().GetSelectedStand().IsSelectedByApi() && user->IsOnGround())

@@ -1105,6 +1105,32 @@ INSTANTIATE_TEST_SUITE_P(
         LeftStandCase{"AutoDockedThenDeselectionThenAnUnaskedReset", DockedBy::AutoDock, LeftBy::Deselection, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The pilot switches the AI detection off in the settings file and chooses "Reload All!" while the 737 is
+// parked on B22, put off by the A320's docked jetways: orvane follows no AI aircraft any more, so no scan
+// will decide for B22 and nothing waits for one; the check of the A320's state chooses B22 again and docks
+// its jetways at its doors.
+TEST_F(AiDay, AReloadThatSwitchesTheDetectionOffLeavesNoStandWaitingForAScan)
+{
+    ParkedWithEnginesOff(true);
+    UserParkedAtB22();
+    program.RunWithModule(60000);
+    program.Sim().AddAiAircraft(AtB22("shutdown"));
+    program.RunWithModule(30000);
+    ASSERT_TRUE(program::StandMenu().IsStandSelected()) << "put off, the stand stays the user's";
+    std::string ini = SettingsWithAi(true);
+    const size_t at = ini.find("DetectionEnable=true");
+    ASSERT_NE(at, std::string::npos);
+    program.AddFile("c/ProgramData/Quorvath/VELK/orvane.ini", ini.replace(at, 20, "DetectionEnable=false"));
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    program.RunWithModule(90000);
+    EXPECT_TRUE(program::StandMenu().IsStandSelected());
+    const UserAircraft& user = *program::User();
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(Jetway("B22 Jetway Front").GetObjectId()));
+    EXPECT_EQ(user.GetExit("2L").GetJetwayId(), static_cast<int32_t>(Jetway("B22 Jetway Rear").GetObjectId()));
+    ASSERT_NE(Current(Jetway("B22 Jetway Front")), nullptr);
+    EXPECT_TRUE(Current(Jetway("B22 Jetway Front"))->IsDocked());
+}
+
 // What the solve of the door left in the record: its targets and the door's values.
 void ExpectSameSolve(const JetwayData& now, const JetwayData& before)
 {
