@@ -431,6 +431,8 @@ void EndOfScan(AIMonitor& monitor, bool& skipStaticSwitch)
     monitor.ClearPending();
     if (HardResetRunning(monitor)) return;
 
+    // This pass decides anew for every parked aircraft: one still put off waits again.
+    Flags().aiWaitingStands.clear();
     for (int32_t aiId : monitor.GetMonitoredIDs())
         if (AIObject* ai = monitor.FindAIObject(aiId)) HandleMonitoredAircraft(monitor, *ai, skipStaticSwitch);
 
@@ -577,6 +579,7 @@ bool DecideAiDocking(SimObject* jetway, AIObject& ai, const std::string& door, b
     if (UserServedAtStand(stand)) {
         program::SayAiDockingPutOff("[JETWAY CONTROL SYSTEM:AI]",
                                     "'" + ai.GetTitle() + "' [" + std::to_string(ai.GetObjectID()) + "]", stand);
+        Flags().aiWaitingStands.insert(StandKey(stand));
         return false;
     }
     stand.SetOccupiedByAI(true);

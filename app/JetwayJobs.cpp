@@ -237,6 +237,15 @@ bool IsUserStandJetway(const JetwayHandler& handler, uint32_t id)
     return ids != registered->second.end() && std::find(ids->second.begin(), ids->second.end(), id) != ids->second.end();
 }
 
+// Whether an AI aircraft has taken the stand: one of its jetways is marked so.
+bool TakenByAi(const JetwayHandler& handler, const StandData& stand)
+{
+    for (const SimObject* jetway : handler.GetStandJetways(stand.GetAirportIcao(), stand.GetGateName(),
+                                                           static_cast<uint32_t>(stand.GetParkingNumber()), false))
+        if (jetway && jetway->GetStandData().IsOccupiedByAI()) return true;
+    return false;
+}
+
 // Whether a job of the user's stand runs or waits in the queue (the menu's, a client's, the state check's
 // own): the check of the aircraft's state acts on where those jobs leave the jetways, not half-way. Jobs
 // elsewhere (another stand's, an AI aircraft's) do not hold it.
@@ -260,7 +269,8 @@ void StartNextWaitingJob()
 }
 
 // The AI aircraft are forgotten by a reset of the module: the jetways that served them or moved for them
-// stand at rest and their stands are free, so that a later scan docks a parked aircraft again.
+// stand at rest, serve no door of the user aircraft, and their stands are free, so that a later scan docks a
+// parked aircraft again. Until that scan the user aircraft's stand is not chosen there.
 void RestAiJetways(JetwayHandler& handler)
 {
     if (AIMonitor* monitor = Parts().aiMonitor.get()) {
@@ -276,6 +286,8 @@ void RestAiJetways(JetwayHandler& handler)
     for (SimObject* object : jetways) {
         if (!object || !object->GetStandData().IsOccupiedByAI()) continue;
         if (Jetway* jetway = CurrentJetway(*object)) program::StopAtRest(*object, *jetway);
+        if (UserAircraft* user = User()) user->ReleaseJetway(static_cast<int32_t>(object->GetObjectId()));
+        Flags().aiWaitingStands.insert(program::StandKey(object->GetStandData()));
         object->GetStandData().SetOccupiedByAI(false);
         object->GetStandData().SetOccupantId(0);
         freed = true;
@@ -319,6 +331,9 @@ void On4SecEvent()
         } else if (IsDebugMode()) {
             LoopLog().debug("[AI DETECTION] Not all jetways are injected yet...waiting...");
         }
+    } else if (!settings || !settings->IsAiDetectionEnabled()) {
+        // No scan will decide for the stands AI aircraft wait for: they wait no more.
+        Flags().aiWaitingStands.clear();
     }
     if (settings && settings->IsAircraftStateTriggeredAutoDockingEnabled() &&
         !program::StandMenu().GetSelectedStand().IsSelectedByApi() && user->IsOnGround())
@@ -359,6 +374,13 @@ bool SelectUserAircraftStand(UserAircraft& user, bool showMessage)
             stands.Record(program::StandKey(jetway->GetStandData()), jetway->GetSortValue1());
     const std::optional<std::string> best = stands.Nearest(program::kStandSearchMetres);
     if (!best) return false;
+    // The stand page refuses a stand an AI aircraft has taken, and so does this choice: the aircraft stands
+    // at a stand that is not its own. So is one an AI aircraft parked on waits for (Flags().aiWaitingStands).
+    if (Flags().aiWaitingStands.count(*best)) return false;
+    for (const SimObject* jetway : near)
+        if (jetway && program::StandKey(jetway->GetStandData()) == *best &&
+            TakenByAi(*parts.jetwayHandler, jetway->GetStandData()))
+            return false;
     std::vector<std::string> parts5;
     SplitString(*best, ':', parts5);
     if (parts5.size() != 5) return false;

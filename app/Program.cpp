@@ -177,6 +177,7 @@ void State::Reset()
     ownLines.Reset();
     unservedDockings.clear();
     standlessParking.reset();
+    aiWaitingStands.clear();
     watchdogQueue = nullptr;
     watchdogTimer = nullptr;
 }

@@ -180,6 +180,12 @@ struct State {
     // Where the user aircraft stood parked (latitude, longitude) when the stand search found no stand for
     // it and the log said so; empty once it moved: one line per parking.
     std::optional<std::pair<double, double>> standlessParking;
+    // Stands (StandKey) with an AI aircraft parked on them that has not taken them: put off while the
+    // stand's jetways serve the user aircraft, or forgotten by a reset of the module that the program did
+    // not ask for. Until the next AI scan decides again (the aircraft still parked takes the stand), the
+    // user aircraft's stand is not chosen there automatically: its jetways would dock at a stand that is
+    // about to be the AI aircraft's.
+    std::set<std::string> aiWaitingStands;
     // The repeat limiters of the log (HandlerSupport.h): lines that peers caused (the simulator's
     // messages, API requests, other clients' events) share a window's room; the program's own failures
     // repeat only against their own text.

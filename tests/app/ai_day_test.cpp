@@ -60,7 +60,8 @@ constexpr double kCrj7DoorXFt = 33.0;
 constexpr double kCrj7DoorYFt = -4.3;
 constexpr double kCrj7NoseZFt = -6.8;
 
-std::string SettingsWithAi(bool debug)
+// The sample settings with AI detection on; the check of the user aircraft's state docks unless told not to.
+std::string SettingsWithAi(bool debug, bool stateDocking = true)
 {
     std::ifstream in(kSampleMachine / "c/ProgramData/Quorvath/VELK/orvane.ini");
     std::stringstream text;
@@ -72,6 +73,7 @@ std::string SettingsWithAi(bool debug)
     };
     set("DetectionEnable=false", "DetectionEnable=true");
     if (debug) set("DebugMode=false", "DebugMode=true");
+    if (!stateDocking) set("AircraftStateTriggeredAutoDockingEnable=true", "AircraftStateTriggeredAutoDockingEnable=false");
     return ini;
 }
 
@@ -109,7 +111,7 @@ class AiDay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        program.AddFile("c/ProgramData/Quorvath/VELK/orvane.ini", SettingsWithAi(true));
+        program.AddFile("c/ProgramData/Quorvath/VELK/orvane.ini", SettingsWithAi(true, stateDocking_));
         program.Sim().SetGroundElevation(kXvlkAltitudeFeet);
         program.Sim().SetTimelineListener([this](const std::string& line) { timeline.push_back(line); });
         program.Start();
@@ -188,6 +190,19 @@ protected:
         return std::count(titles.begin(), titles.end(), title);
     }
 
+    // The user aircraft on the ground, its engines and beacon off, the parking brake as told: with it set,
+    // the check of the aircraft's state docks the jetways of its stand.
+    void ParkedWithEnginesOff(bool brakeSet)
+    {
+        simulator::Simulator& sim = program.Sim();
+        sim.SetNumber(0, "SIM ON GROUND", "Bool", 1);
+        sim.SetNumber(0, "NUMBER OF ENGINES", "Number", 2);
+        sim.SetNumber(0, "GENERAL ENG RPM:1", "Number", 0);
+        sim.SetNumber(0, "GENERAL ENG RPM:2", "Number", 0);
+        sim.SetNumber(0, "LIGHT BEACON", "Number", 0);
+        sim.SetNumber(0, "BRAKE PARKING INDICATOR", "Number", brakeSet ? 1 : 0);
+    }
+
     // The user's A320 parked at B22, its stand chosen from the menu; its jetways not yet moved.
     void UserParkedAtB22()
     {
@@ -215,9 +230,63 @@ protected:
         SimObjectModel* model = object.GetCurrentModel();
         return model ? model->GetJetway() : nullptr;
     }
+    // Texts shown to the user that hold the words.
+    long Shown(const std::string& words) const
+    {
+        return std::count_if(timeline.begin(), timeline.end(), [&](const std::string& line) {
+            return line.find("text (") != std::string::npos && line.find(words) != std::string::npos;
+        });
+    }
 
+    bool stateDocking_ = true;  // set before SetUp: the check of the user aircraft's state docks
     std::vector<std::string> timeline;  // filled by the simulator until it goes: declared first
     ProgramHarness program;
+};
+
+constexpr const char* kResetAll = "VELK.JetwayAction.ResetAll";
+constexpr const char* kReloadAll = "VELK.ReloadAll";
+
+// An AI day with another client connected, which can send the module's events as any client can.
+class AiDayOtherClient : public AiDay {
+protected:
+    void SetUp() override
+    {
+        AiDay::SetUp();
+        ASSERT_EQ(SimConnect_Open(&other_, "Other client", nullptr, 0, nullptr, 0), S_OK);
+    }
+    void TearDown() override
+    {
+        if (other_) SimConnect_Close(other_);
+        AiDay::TearDown();
+    }
+
+    // Another client sends one of the module's events, as any client can.
+    void SendAsOtherClient(const char* eventName, DWORD data)
+    {
+        const DWORD event = nextEvent_++;
+        SimConnect_MapClientEventToSimEvent(other_, event, eventName);
+        SimConnect_TransmitClientEvent(other_, SIMCONNECT_OBJECT_ID_USER, event, data, SIMCONNECT_GROUP_PRIORITY_HIGHEST,
+                                       SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY);
+    }
+
+    // No job of any kind left: none registered, waiting, moving for AI, tracked or awaiting the module's
+    // acknowledgement, and none at the module.
+    void ExpectNoJobLeft()
+    {
+        const JetwayHandler& handler = *program::Parts().jetwayHandler;
+        EXPECT_TRUE(handler.IsEmpty());
+        EXPECT_EQ(handler.GetPendingDoorCount(), 0u);
+        EXPECT_EQ(handler.GetMovingCount(), 0u);
+        const AIMonitor& monitor = *program::Parts().aiMonitor;
+        EXPECT_EQ(monitor.GetTrackedJobCount(), 0u);
+        EXPECT_EQ(monitor.GetPrimaryJobCount(), 0u);
+        EXPECT_FALSE(monitor.HasPendingJetways());
+        EXPECT_EQ(brannet::JetwayCount(), 0u);
+        EXPECT_EQ(brannet::PendingCount(), 0u);
+    }
+
+    HANDLE other_ = nullptr;
+    DWORD nextEvent_ = 7;
 };
 
 // Taxiing in, the aircraft gets nothing; once it shuts down, the front jetway's job goes out, the rear one's
@@ -269,34 +338,69 @@ TEST_F(AiDayWithAModelMissing, TheOtherStandsAreServedAllTheSame)
     }
 }
 
-// The user has chosen B23 while the 737 docks at B22: the user's stand, its guidance and the messages the
-// user sees are none of the AI's business.
-TEST_F(AiDay, AnAircraftDockingAtAnotherStandLeavesTheUsersStandAlone)
+// The user has chosen B23 while the 737 docks at B22, or the user's A320 stands at B22 with both jetways
+// docked at its doors by its state while a CRJ-700 shuts down at B21: the user's stand, its guidance, its
+// jetways and the messages the user sees are none of the AI's business, and the AI aircraft's jetway docks
+// at it as on any day.
+struct OtherStandCase {
+    const char* name;
+    bool userDockedAtB22;  // else the user chose B23, its guidance waiting for the aircraft
+};
+
+class AiDayAtAnotherStand : public AiDay, public ::testing::WithParamInterface<OtherStandCase> {};
+
+TEST_P(AiDayAtAnotherStand, AnAircraftDockingThereLeavesTheUsersStandAlone)
 {
-    // An aircraft of known type, so that its guidance waits for it instead of ending in an error.
-    program.LoadUserAircraft(kA320);
+    const bool docked = GetParam().userDockedAtB22;
     StandTextMenu& stands = program::StandMenu();
-    stands.OnSelect("XVLK:GATE_B");
-    stands.SetSelectedStandNumber(23);
-    FSProcess::ActivateStandVdgs(true);
-    stands.BackupSelection();
-    program.RunWithModule(1000);
-    ASSERT_TRUE(stands.IsStandSelected());
     VDGSHandler& guidance = *program::Parts().vdgsHandler;
-    ASSERT_NE(guidance.GetActiveVDGS(), nullptr);
+    if (docked) {
+        ParkedWithEnginesOff(true);
+        UserParkedAtB22();
+        program.RunWithModule(60000);
+    } else {
+        // An aircraft of known type, so that its guidance waits for it instead of ending in an error.
+        program.LoadUserAircraft(kA320);
+        stands.OnSelect("XVLK:GATE_B");
+        stands.SetSelectedStandNumber(23);
+        FSProcess::ActivateStandVdgs(true);
+        stands.BackupSelection();
+        program.RunWithModule(1000);
+        ASSERT_NE(guidance.GetActiveVDGS(), nullptr);
+    }
+    ASSERT_TRUE(stands.IsStandSelected());
+    const UserAircraft& user = *program::User();
+    const int32_t front = docked ? static_cast<int32_t>(Jetway("B22 Jetway Front").GetObjectId()) : -1;
+    const int32_t rear = docked ? static_cast<int32_t>(Jetway("B22 Jetway Rear").GetObjectId()) : -1;
+    ASSERT_EQ(user.GetExit("1L").GetJetwayId(), front);
+    ASSERT_EQ(user.GetExit("2L").GetJetwayId(), rear);
     const size_t linesBefore = timeline.size();
 
-    Arrive();
-    ASSERT_NE(Current(Jetway("B22 Jetway Front")), nullptr);
-    ASSERT_TRUE(Current(Jetway("B22 Jetway Front"))->IsDocked());
+    if (docked) {
+        program.Sim().AddAiAircraft(CrjAtB21("shutdown"));
+        program.RunWithModule(60000);
+    } else {
+        Arrive();
+    }
+    const char* served = docked ? "B21 Jetway" : "B22 Jetway Front";
+    ASSERT_NE(Current(Jetway(served)), nullptr);
+    EXPECT_TRUE(Current(Jetway(served))->IsDocked()) << served;
     EXPECT_TRUE(stands.IsStandSelected());
-    EXPECT_EQ(stands.GetSelectedStand().GetParkingNumber(), 23);
-    EXPECT_NE(guidance.GetActiveVDGS(), nullptr);
+    EXPECT_EQ(stands.GetSelectedStand().GetParkingNumber(), docked ? 22 : 23);
+    if (!docked) {
+        EXPECT_NE(guidance.GetActiveVDGS(), nullptr);
+    }
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), front);
+    EXPECT_EQ(user.GetExit("2L").GetJetwayId(), rear);
     // No text or menu shown to the user since.
     for (size_t i = linesBefore; i < timeline.size(); ++i)
         EXPECT_TRUE(timeline[i].find("text (") == std::string::npos && timeline[i].find("menu") == std::string::npos)
             << timeline[i];
 }
+
+INSTANTIATE_TEST_SUITE_P(User, AiDayAtAnotherStand,
+                         ::testing::Values(OtherStandCase{"ChoseB23", false}, OtherStandCase{"DockedAtB22", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A CRJ-700 given four left doors (AircraftExits.ini) at B21: no jetway serves an aircraft of four doors, so
 // its docking starts nothing; the log says why once per load, however many scans see it parked.
@@ -691,10 +795,12 @@ TEST_F(AiDay, AircraftVanishingWhileUndockingLeavesNoJetwayDocked)
 // stand, its doors within the jetways' reach or some metres further back, out of the front jetway's reach,
 // and later leaves. The jetways stay docked at the user as the models that moved there (none goes back to
 // its static model or its rest under the user's doors), no job starts for the AI aircraft, and the user
-// undocks both from the menu.
+// undocks both from the menu. The log names the aircraft that is put off once; a second one parked there
+// after the first has left is named too.
 struct UserStandCase {
     const char* name;
-    double behindUserM;  // how far the 737 stands behind the user's stop
+    double behindUserM;   // how far the 737 stands behind the user's stop
+    bool secondAircraft;  // another 737 parks there once the first has left
 };
 
 class AiDayOnTheUsersDockedStand : public AiDay, public ::testing::WithParamInterface<UserStandCase> {};
@@ -736,6 +842,11 @@ TEST_P(AiDayOnTheUsersDockedStand, TheJetwaysStayTheUsers)
         SCOPED_TRACE("the AI aircraft parked");
         expectTheUsers();
     }
+    const auto putOff = [&](const simulator::AiAircraft& aircraft, simulator::ObjectId id) {
+        return program.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] 'B738 " + aircraft.atcId + "' [" +
+                                   std::to_string(id) + "] is parked on stand XVLK GATE_B 22");
+    };
+    EXPECT_EQ(putOff(b738, ai), 1);
     // It leaves: it was served by none of them, so none of them leaves the user.
     ASSERT_TRUE(program.Sim().RemoveObject(ai));
     program.RunWithModule(10000);
@@ -743,6 +854,19 @@ TEST_P(AiDayOnTheUsersDockedStand, TheJetwaysStayTheUsers)
     {
         SCOPED_TRACE("the AI aircraft gone");
         expectTheUsers();
+    }
+    if (GetParam().secondAircraft) {
+        simulator::AiAircraft second = b738;
+        second.atcId = "NL452";
+        const simulator::ObjectId other = program.Sim().AddAiAircraft(second);
+        program.RunWithModule(30000);
+        {
+            SCOPED_TRACE("a second AI aircraft parked");
+            expectTheUsers();
+        }
+        EXPECT_EQ(putOff(second, other), 1);
+        ASSERT_TRUE(program.Sim().RemoveObject(other));
+        program.RunWithModule(10000);
     }
 
     // The AI aircraft took the user's chosen stand from the user; the user undocks each jetway from the
@@ -759,7 +883,9 @@ TEST_P(AiDayOnTheUsersDockedStand, TheJetwaysStayTheUsers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Behind, AiDayOnTheUsersDockedStand,
-                         ::testing::Values(UserStandCase{"WithinReach", 0.0}, UserStandCase{"FrontOutOfReach", 30.0}),
+                         ::testing::Values(UserStandCase{"WithinReach", 0.0, false},
+                                           UserStandCase{"FrontOutOfReach", 30.0, false},
+                                           UserStandCase{"ASecondAircraftAfterTheFirst", 0.0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An AI 737 parks on B22, the stand the user chose. Where the user's A320 stands on it with both jetways
@@ -773,27 +899,13 @@ struct ChosenStandCase {
     bool userDocked;  // the A320 stands at B22, brake set: the check of its state docks both jetways
 };
 
-class AiDayOnTheUsersChosenStand : public AiDay, public ::testing::WithParamInterface<ChosenStandCase> {
-protected:
-    // Texts shown to the user that hold the words.
-    long Shown(const std::string& words) const
-    {
-        return std::count_if(timeline.begin(), timeline.end(), [&](const std::string& line) {
-            return line.find("text (") != std::string::npos && line.find(words) != std::string::npos;
-        });
-    }
-};
+class AiDayOnTheUsersChosenStand : public AiDay, public ::testing::WithParamInterface<ChosenStandCase> {};
 
 TEST_P(AiDayOnTheUsersChosenStand, TheStandIsTheAiAircraftsOnceTheUsersJetwaysHaveUndocked)
 {
     const ChosenStandCase& c = GetParam();
     simulator::Simulator& sim = program.Sim();
-    sim.SetNumber(0, "SIM ON GROUND", "Bool", 1);
-    sim.SetNumber(0, "NUMBER OF ENGINES", "Number", 2);
-    sim.SetNumber(0, "GENERAL ENG RPM:1", "Number", 0);
-    sim.SetNumber(0, "GENERAL ENG RPM:2", "Number", 0);
-    sim.SetNumber(0, "LIGHT BEACON", "Number", 0);
-    sim.SetNumber(0, "BRAKE PARKING INDICATOR", "Number", c.userDocked ? 1 : 0);
+    ParkedWithEnginesOff(c.userDocked);
     if (c.userDocked) {
         UserParkedAtB22();
     } else {
@@ -885,6 +997,160 @@ INSTANTIATE_TEST_SUITE_P(User, AiDayOnTheUsersChosenStand,
                          ::testing::Values(ChosenStandCase{"DockedByItsState", true},
                                            ChosenStandCase{"TaxiingIn", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The A320 at B22, brake set, its jetways docked at its doors by its state or by "Auto-Dock" (the check of
+// its state switched off), and the AI 737 parked there, put off while they serve the A320; the pilot then
+// chooses "Reload All!" or deselects B22, and in some rows a reset of the module that orvane did not ask for
+// (another client's) comes a minute later. From the left on, B22 is the 737's: neither
+// the check of the A320's state nor the main menu (opened 10 s later, and right after the reset) chooses it
+// again, as the stand page refuses a stand occupied by AI, and the user's jetways dock no more. At every half
+// second no jetway serves both aircraft and no door of the user names a jetway that is not docked at it.
+// B22 is no longer the user's selected stand when the 737 takes it: the user is not told that the stand has
+// been taken (AiDayOnTheUsersChosenStand tells it once, where it is). At the end nothing waits, and both
+// jetways are docked at the 737.
+enum class DockedBy { ItsState, AutoDock };
+enum class LeftBy { ReloadAll, Deselection };
+
+struct LeftStandCase {
+    const char* name;
+    DockedBy dockedBy;
+    LeftBy left;
+    bool unaskedReset;  // another client's reset of the module a minute after the left
+};
+
+class AiDayOnTheUsersLeftStand : public AiDayOtherClient, public ::testing::WithParamInterface<LeftStandCase> {
+protected:
+    void SetUp() override
+    {
+        stateDocking_ = GetParam().dockedBy == DockedBy::ItsState;
+        AiDayOtherClient::SetUp();
+    }
+};
+
+TEST_P(AiDayOnTheUsersLeftStand, TheStandIsTheAiAircraftsAndTheUsersJetwaysDockNoMore)
+{
+    const LeftStandCase& c = GetParam();
+    simulator::Simulator& sim = program.Sim();
+    ParkedWithEnginesOff(true);
+    UserParkedAtB22();
+    if (c.dockedBy == DockedBy::AutoDock) {
+        ASSERT_TRUE(FSProcess::DockUserJetways(0));
+    }
+    program.RunWithModule(60000);
+    UserAircraft* user = program::User();
+    ASSERT_NE(user, nullptr);
+    ASSERT_EQ(user->GetExit("1L").GetJetwayId(), static_cast<int32_t>(Jetway("B22 Jetway Front").GetObjectId()));
+    ASSERT_EQ(user->GetExit("2L").GetJetwayId(), static_cast<int32_t>(Jetway("B22 Jetway Rear").GetObjectId()));
+    const auto userDockings = [&] {
+        return program.Log().Count("] docking to door 1L of the user aircraft") +
+               program.Log().Count("] docking to door 2L of the user aircraft");
+    };
+    ASSERT_EQ(userDockings(), 2);
+    const simulator::ObjectId ai = sim.AddAiAircraft(AtB22("shutdown"));
+    program.RunWithModule(30000);
+    StandTextMenu& stands = program::StandMenu();
+    ASSERT_TRUE(stands.IsStandSelected()) << "put off, the stand stays the user's";
+    ASSERT_EQ(program.Log().Count("INFO VELK.FSLOOP : [JETWAY CONTROL SYSTEM:AI] 'B738 NL451' ["), 1);
+
+    if (c.left == LeftBy::ReloadAll) ASSERT_TRUE(sim.ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    else FSProcess::DeselectStand(true);
+    AIMonitor& monitor = *program::Parts().aiMonitor;
+    constexpr int kResetStep = 120;
+    for (int step = 0; step < 360; ++step) {
+        if (c.unaskedReset && step == kResetStep) SendAsOtherClient(kResetAll, 0);
+        program.RunWithModule(500);
+        // The pilot opens the main menu every 10 s (and right after the reset), parked with the brake set.
+        if (step % 20 == 0) FSProcess::BuildTriggerObjectMenu(-1);
+        const std::string at = "at " + std::to_string(step * 500 + 500) + " ms after the left";
+        ASSERT_EQ(userDockings(), 2) << "the user's jetways docked again " << at;
+        const AIObject* aircraft = monitor.FindAIObject(static_cast<int32_t>(ai));
+        const std::vector<uint32_t> aiDoors = aircraft ? aircraft->GetDoorJetwayIDs() : std::vector<uint32_t>{};
+        const std::vector<uint32_t> aiJobs = monitor.GetJobsOf(static_cast<int32_t>(ai));
+        for (const char* door : {"1L", "2L"}) {
+            const int32_t id = user->GetExit(door).GetJetwayId();
+            if (id <= 0) continue;
+            SimObject* object = program::FindJetwayObject(static_cast<uint32_t>(id));
+            const ::Jetway* jetway = object ? Current(*object) : nullptr;
+            ASSERT_TRUE(jetway && jetway->IsDocked() && !jetway->IsMoving())
+                << "door " << door << " names jetway " << id << ", not docked at it, " << at;
+            const auto named = [&](const std::vector<uint32_t>& ids) {
+                return std::find(ids.begin(), ids.end(), static_cast<uint32_t>(id)) != ids.end();
+            };
+            ASSERT_FALSE(named(aiDoors) || named(aiJobs)) << "jetway " << id << " serves both aircraft " << at;
+        }
+    }
+
+    ExpectNoJobLeft();
+    const AIObject* aircraft = monitor.FindAIObject(static_cast<int32_t>(ai));
+    ASSERT_NE(aircraft, nullptr);
+    for (const auto& [name, door] : {std::pair{"B22 Jetway Front", "1L"}, std::pair{"B22 Jetway Rear", "2L"}}) {
+        SCOPED_TRACE(name);
+        SimObject& jetway = Jetway(name);
+        ASSERT_NE(Current(jetway), nullptr);
+        EXPECT_TRUE(Current(jetway)->IsDocked());
+        EXPECT_TRUE(jetway.GetStandData().IsOccupiedByAI());
+        EXPECT_EQ(jetway.GetStandData().GetOccupantId(), ai);
+        EXPECT_EQ(aircraft->GetExit(door).GetJetwayId(), static_cast<int32_t>(jetway.GetObjectId()));
+        EXPECT_EQ(user->GetExit(door).GetJetwayId(), -1);
+    }
+    EXPECT_FALSE(stands.IsStandSelected());
+    EXPECT_EQ(Shown("has just been occupied by AI"), 0);
+
+    // The 737 leaves: B22 is free, and the A320, still parked there, has it again, chosen by the main menu,
+    // and, where the check of its state docks, its jetways docked at its doors.
+    sim.UpdateAiAircraft(ai, AtB22("clearance"));
+    program.RunWithModule(60000);
+    sim.UpdateAiAircraft(ai, AtB22("push back 1"));
+    program.RunWithModule(10000);
+    ASSERT_TRUE(sim.RemoveObject(ai));
+    program.RunWithModule(10000);
+    FSProcess::BuildTriggerObjectMenu(-1);
+    program.RunWithModule(60000);
+    EXPECT_TRUE(stands.IsStandSelected());
+    EXPECT_EQ(stands.GetSelectedStand().GetParkingNumber(), 22);
+    if (c.dockedBy == DockedBy::ItsState) {
+        EXPECT_EQ(userDockings(), 4);
+        EXPECT_EQ(user->GetExit("1L").GetJetwayId(), static_cast<int32_t>(Jetway("B22 Jetway Front").GetObjectId()));
+        EXPECT_EQ(user->GetExit("2L").GetJetwayId(), static_cast<int32_t>(Jetway("B22 Jetway Rear").GetObjectId()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    User, AiDayOnTheUsersLeftStand,
+    ::testing::Values(
+        LeftStandCase{"ReloadAll", DockedBy::ItsState, LeftBy::ReloadAll, false},
+        LeftStandCase{"ReloadAllThenAnUnaskedReset", DockedBy::ItsState, LeftBy::ReloadAll, true},
+        LeftStandCase{"Deselection", DockedBy::ItsState, LeftBy::Deselection, false},
+        LeftStandCase{"DeselectionThenAnUnaskedReset", DockedBy::ItsState, LeftBy::Deselection, true},
+        LeftStandCase{"AutoDockedThenReloadAll", DockedBy::AutoDock, LeftBy::ReloadAll, false},
+        LeftStandCase{"AutoDockedThenDeselectionThenAnUnaskedReset", DockedBy::AutoDock, LeftBy::Deselection, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The pilot switches the AI detection off in the settings file and chooses "Reload All!" while the 737 is
+// parked on B22, put off by the A320's docked jetways: orvane follows no AI aircraft any more, so no scan
+// will decide for B22 and nothing waits for one; the check of the A320's state chooses B22 again and docks
+// its jetways at its doors.
+TEST_F(AiDay, AReloadThatSwitchesTheDetectionOffLeavesNoStandWaitingForAScan)
+{
+    ParkedWithEnginesOff(true);
+    UserParkedAtB22();
+    program.RunWithModule(60000);
+    program.Sim().AddAiAircraft(AtB22("shutdown"));
+    program.RunWithModule(30000);
+    ASSERT_TRUE(program::StandMenu().IsStandSelected()) << "put off, the stand stays the user's";
+    std::string ini = SettingsWithAi(true);
+    const size_t at = ini.find("DetectionEnable=true");
+    ASSERT_NE(at, std::string::npos);
+    program.AddFile("c/ProgramData/Quorvath/VELK/orvane.ini", ini.replace(at, 20, "DetectionEnable=false"));
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    program.RunWithModule(90000);
+    EXPECT_TRUE(program::StandMenu().IsStandSelected());
+    const UserAircraft& user = *program::User();
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(Jetway("B22 Jetway Front").GetObjectId()));
+    EXPECT_EQ(user.GetExit("2L").GetJetwayId(), static_cast<int32_t>(Jetway("B22 Jetway Rear").GetObjectId()));
+    ASSERT_NE(Current(Jetway("B22 Jetway Front")), nullptr);
+    EXPECT_TRUE(Current(Jetway("B22 Jetway Front"))->IsDocked());
+}
 
 // What the solve of the door left in the record: its targets and the door's values.
 void ExpectSameSolve(const JetwayData& now, const JetwayData& before)
@@ -1079,8 +1345,6 @@ TEST_F(AiDay, ReloadAllWhileAJetwayDocksDocksBothAgain)
 // at rest (undocked, their parked pose in the simulator) on a free stand. The aircraft still parked is seen
 // anew by a later scan and has both jetways docked at its doors; the one leaving gets nothing.
 enum class ResetAt { Docking, StartUnread, Undocking };
-constexpr const char* kResetAll = "VELK.JetwayAction.ResetAll";
-constexpr const char* kReloadAll = "VELK.ReloadAll";
 
 struct ModuleResetCase {
     const char* name;
@@ -1088,28 +1352,8 @@ struct ModuleResetCase {
     const char* event;
 };
 
-class AiDayModuleReset : public AiDay, public ::testing::WithParamInterface<ModuleResetCase> {
+class AiDayModuleReset : public AiDayOtherClient, public ::testing::WithParamInterface<ModuleResetCase> {
 protected:
-    void SetUp() override
-    {
-        AiDay::SetUp();
-        ASSERT_EQ(SimConnect_Open(&other_, "Other client", nullptr, 0, nullptr, 0), S_OK);
-    }
-    void TearDown() override
-    {
-        if (other_) SimConnect_Close(other_);
-        AiDay::TearDown();
-    }
-
-    // Another client sends one of the module's events, as any client can.
-    void SendAsOtherClient(const char* eventName, DWORD data)
-    {
-        const DWORD event = nextEvent_++;
-        SimConnect_MapClientEventToSimEvent(other_, event, eventName);
-        SimConnect_TransmitClientEvent(other_, SIMCONNECT_OBJECT_ID_USER, event, data, SIMCONNECT_GROUP_PRIORITY_HIGHEST,
-                                       SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY);
-    }
-
     // The animation the simulator holds for the jetway's object.
     JetwayAnimation SimAnimation(const SimObject& jetway)
     {
@@ -1128,22 +1372,6 @@ protected:
         const size_t first = parkedByTheModule ? 1 : 0;
         const size_t end = seen.size() - first;
         for (size_t i = first; i < end; ++i) EXPECT_NEAR(seen[i], expected[i], 1e-9) << "channel " << i;
-    }
-
-    // No job of any kind left: none registered, waiting, moving for AI, tracked or awaiting the module's
-    // acknowledgement, and none at the module.
-    void ExpectNoJobLeft()
-    {
-        const JetwayHandler& handler = *program::Parts().jetwayHandler;
-        EXPECT_TRUE(handler.IsEmpty());
-        EXPECT_EQ(handler.GetPendingDoorCount(), 0u);
-        EXPECT_EQ(handler.GetMovingCount(), 0u);
-        const AIMonitor& monitor = *program::Parts().aiMonitor;
-        EXPECT_EQ(monitor.GetTrackedJobCount(), 0u);
-        EXPECT_EQ(monitor.GetPrimaryJobCount(), 0u);
-        EXPECT_FALSE(monitor.HasPendingJetways());
-        EXPECT_EQ(brannet::JetwayCount(), 0u);
-        EXPECT_EQ(brannet::PendingCount(), 0u);
     }
 
     // The jetway stands at rest, undocked, in its parked pose, on a free stand.
@@ -1201,9 +1429,6 @@ protected:
         EXPECT_EQ(brannet::JetwayCount(), 1u) << "the module moves " << moving;
         return ai;
     }
-
-    HANDLE other_ = nullptr;
-    DWORD nextEvent_ = 7;
 };
 
 TEST_P(AiDayModuleReset, EndsEveryJobAndOnlyTheParkedAircraftIsServedAgain)

@@ -1106,6 +1106,56 @@ TEST_F(ApiDay, AnAiTriggerOnTheStandWhoseJetwaysServeTheUserIsRefusedAndLeavesTh
     }
 }
 
+// The user's stand is B22, its jetways at rest, and door 1L of the user aircraft is served by a client's own
+// jetway registered under another stand. An AI aircraft parked on B22 is not put off: the AI-form trigger of
+// the client's jetway registered under B22 as its rear one is taken, B22 is the aircraft's (the user's
+// selection dropped), and door 1L keeps the other stand's jetway.
+TEST_F(ApiDay, AnAiTriggerOnTheUsersStandWhoseJetwaysServeNoDoorIsTaken)
+{
+    constexpr int32_t kAiId = 4718;
+    StartAtB22();
+    ASSERT_TRUE(FSProcess::SelectUserAircraftStand(*program::User(), false));
+    Serve(1000);
+    const DWORD registered = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
+    ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
+    std::vector<Answer> answers = Trigger(registered, "1L", 0, true);
+    ASSERT_EQ(answers.size(), 2u) << Describe(answers);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    const UserAircraft& user = *program::User();
+    ASSERT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(registered));
+    const DWORD rear = CreateClientJetway(kJetwayTitle, kB22RearLatitude, kB22RearLongitude, 240.0);
+    api_wire::JetwayInformRequest registration = Registration(rear, 2);
+    registration.latitude = kB22RearLatitude;
+    registration.longitude = kB22RearLongitude;
+    registration.heading = 240.0;
+    registration.stand = {"XVLK", "GATE_B", 22};
+    ASSERT_EQ(StatusOf(Inform(registration), Kind::InformStatus), api_wire::kInformRegistered);
+
+    AIMonitor* monitor = program::Parts().aiMonitor.get();
+    ASSERT_NE(monitor, nullptr);
+    const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
+    ASSERT_FALSE(folder.empty());
+    const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
+    monitor->AddPendingAIObject(AIObject(kAiId, "AI A320", "sleep", kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude,
+                                         kB22Longitude, kA320AltitudeFeet, 0.0, folder,
+                                         program::Parts().aircraftParameters.get(),
+                                         vdgs ? &vdgs->GetAircraftTypeTable() : nullptr));
+    monitor->PromoteAIObject(kAiId);
+    api_wire::JetwayTriggerRequest request;
+    request.aiForm = true;
+    request.jetwayId = rear;
+    request.aiAircraftId = static_cast<uint32_t>(kAiId);
+    request.door = "2L";
+    ASSERT_TRUE(client_->JetwayTrigger(request));
+    answers = Serve(3000);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back().eventData, rear * 10 + api_wire::kTriggerAiDocking) << Describe(answers);
+    EXPECT_TRUE(Jetways().FindJetway(rear)->GetStandData().IsOccupiedByAI());
+    EXPECT_FALSE(program::StandMenu().IsStandSelected());
+    EXPECT_FALSE(program_.Log().Has("whose jetways serve the user aircraft"));
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(registered));
+}
+
 // A client's own jetway is sent to an AI aircraft (its AI form: the aircraft occupies the jetway's stand);
 // another client resets the module. The program forgets the aircraft and puts the jetways that served it at
 // rest on a free stand, the client's own too: the client's next docking of its jetway at the user aircraft
@@ -1153,6 +1203,68 @@ TEST_F(ApiDay, AnUnaskedResetFreesTheStandOfAClientsJetwaySentToAnAiAircraft)
     EXPECT_EQ(answers[0].status.status, api_wire::kTriggerAiDocking);
     EXPECT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
     EXPECT_EQ(answers[1].eventData, 0u) << "no AI aircraft occupies the stand";
+}
+
+// A client docks its own jetway at door 1L of the user aircraft (no stand chosen), then names it in an
+// AI-form trigger for an AI aircraft: refused (it is docked at the user), yet the aircraft has taken the
+// jetway's stand. Another client resets the module: the jetway stands at rest, and door 1L names it no more.
+// The client's next AI-form trigger sends it to the AI aircraft's door: no door of the user names it.
+TEST_F(ApiDay, AnUnaskedResetFreesTheUsersDoorOfAClientsJetwayItPutsAtRest)
+{
+    StartAtB22();
+    AIMonitor* monitor = program::Parts().aiMonitor.get();
+    ASSERT_NE(monitor, nullptr);
+    const DWORD registered = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
+    ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
+    std::vector<Answer> answers = Trigger(registered, "1L", 0, true);
+    ASSERT_EQ(answers.size(), 2u) << Describe(answers);
+    ASSERT_EQ(answers[1].status.status, api_wire::kTriggerDocked);
+    const UserAircraft& user = *program::User();
+    ASSERT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(registered));
+
+    constexpr int32_t kAiId = 4717;
+    const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
+    ASSERT_FALSE(folder.empty());
+    const auto addAircraft = [&] {
+        const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
+        monitor->AddPendingAIObject(AIObject(kAiId, "AI A320", "sleep", kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude,
+                                             kB22Longitude, kA320AltitudeFeet, 0.0, folder,
+                                             program::Parts().aircraftParameters.get(),
+                                             vdgs ? &vdgs->GetAircraftTypeTable() : nullptr));
+        monitor->PromoteAIObject(kAiId);
+    };
+    addAircraft();
+    api_wire::JetwayTriggerRequest request;
+    request.aiForm = true;
+    request.jetwayId = registered;
+    request.aiAircraftId = static_cast<uint32_t>(kAiId);
+    request.door = "1L";
+    ASSERT_TRUE(client_->JetwayTrigger(request));
+    answers = Serve(1000);
+    ASSERT_EQ(answers.size(), 1u) << Describe(answers);
+    EXPECT_EQ(answers[0].eventData, registered * 10 + api_wire::kTriggerNoSolution);
+    ASSERT_TRUE(Jetways().FindJetway(registered)->GetStandData().IsOccupiedByAI());
+    ASSERT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(registered));
+
+    HANDLE other = nullptr;
+    ASSERT_EQ(SimConnect_Open(&other, "Another client", nullptr, 0, nullptr, 0), S_OK);
+    ASSERT_EQ(SimConnect_MapClientEventToSimEvent(other, 1, "VELK.JetwayAction.ResetAll"), S_OK);
+    ASSERT_EQ(SimConnect_TransmitClientEvent(other, SIMCONNECT_OBJECT_ID_USER, 1, 0, SIMCONNECT_GROUP_PRIORITY_HIGHEST,
+                                             SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY),
+              S_OK);
+    Serve(1000);
+    SimConnect_Close(other);
+    ASSERT_FALSE(RegisteredJetway(registered)->IsDocked()) << "the reset put it at rest";
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), -1);
+
+    addAircraft();
+    ASSERT_TRUE(client_->JetwayTrigger(request));
+    answers = Serve(3000);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back().eventData, registered * 10 + api_wire::kTriggerAiDocking) << Describe(answers);
+    ASSERT_NE(monitor->FindAIObject(kAiId), nullptr);
+    EXPECT_EQ(monitor->FindAIObject(kAiId)->GetExit("1L").GetJetwayId(), static_cast<int32_t>(registered));
+    EXPECT_EQ(user.GetExit("1L").GetJetwayId(), -1);
 }
 
 TEST_F(ApiDay, AnAiTriggerForAnUnknownAircraftAnswersGone)

@@ -1967,6 +1967,33 @@ TEST(OrvaneJobEnds, AStandWhoseModelThatMovesIsRefusedIsAnsweredWithItsJetways)
     }
 }
 
+// The same A320 and 737 at B22, the 737 put off; at 120 s the pilot chooses "Reload All!", at 190 s another
+// client resets the module. From the reload on, B22 is the 737's: its jetways dock at the 737 (again after
+// the reset), the A320's dock there no more though it stays parked with its brake set, and the user is not
+// told that a selected stand was taken (none was). The 737 is named put off once.
+TEST(OrvaneJobEnds, ReloadAllWhileAnAiAircraftWaitsOnTheUsersDockedStandGivesItTheStand)
+{
+    JobDay day("ai_on_docked_b22_reload_all_at_120.xml");
+    ASSERT_TRUE(day.StartOrvane());
+    const auto [simExit, orvaneExit] = day.End();
+    EXPECT_EQ(simExit, 0);
+    EXPECT_EQ(orvaneExit, 0);
+
+    const std::string log = day.Log();
+    std::vector<std::string> jobs = Said(log, "[JETWAY JOB] Jetway 'B22 Jetway ");
+    const auto count = [&](const std::string& text) {
+        return std::count_if(jobs.begin(), jobs.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count(" of the user aircraft"), 2) << ::testing::PrintToString(jobs);
+    EXPECT_EQ(count(" docking to door 1L of AI ["), 2) << ::testing::PrintToString(jobs);
+    EXPECT_EQ(count(" docking to door 2L of AI ["), 2) << ::testing::PrintToString(jobs);
+    ASSERT_EQ(jobs.size(), 6u) << ::testing::PrintToString(jobs);
+    for (size_t i = 0; i < 2; ++i) EXPECT_NE(jobs[i].find(" of the user aircraft"), std::string::npos) << jobs[i];
+    EXPECT_EQ(Said(log, "[DLL:RESET_ALL] The jetway module was reset without the program asking").size(), 1u);
+    EXPECT_EQ(Said(log, "[JETWAY CONTROL SYSTEM:AI] 'B738 NLK220' [").size(), 1u) << "put off, said once";
+    EXPECT_EQ(day.Timeline().find("has just been occupied by AI"), std::string::npos);
+}
+
 // B22's jetways once orvane has placed them, asked again until both are listed (within limitMs).
 std::optional<api_wire::JetwayResponse> AwaitB22(ApiConnection& api, int64_t limitMs = 60000)
 {
