@@ -392,7 +392,8 @@ TEST_F(ApiDay, AnUnknownAirportGetsEmptyLists)
 // (from its start, or anew after "Reload All!"), batch after batch with each creation answered a few frames
 // later: every answer lists no stand at all or every one, never a part; the first list that is not empty
 // is the whole airport, both of its lists. Models the simulator refuses (among them the last object of a
-// batch, of the last batch, and jetways) end no wait: the list comes, without the stand of no jetway.
+// batch, that of the last batch, and jetways) hold nothing up: the list comes, without a stand whose only
+// jetway was refused.
 struct MassQueryWhilePlaced {
     enum class From { OrvanesStart, ReloadAll };
     const char* name;
