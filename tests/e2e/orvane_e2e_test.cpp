@@ -212,6 +212,24 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// The milliseconds of the log's clock from the first to the last time stamp of lines [from, to) of VELK.log,
+// across midnight too; 0 when fewer than two lines are stamped.
+int64_t StampSpanMs(const std::vector<std::string>& lines, size_t from, size_t to)
+{
+    const std::regex stamp(R"(^\[(\d\d):(\d\d):(\d\d)\.(\d\d\d)\] )");
+    std::optional<int64_t> first;
+    int64_t last = 0, dayMs = 0;
+    for (size_t i = from; i < to && i < lines.size(); ++i) {
+        std::smatch m;
+        if (!std::regex_search(lines[i], m, stamp)) continue;
+        int64_t ms = ((std::stoll(m[1]) * 60 + std::stoll(m[2])) * 60 + std::stoll(m[3])) * 1000 + std::stoll(m[4]);
+        if (first && ms + dayMs < last) dayMs += 86400000;  // past midnight
+        last = ms + dayMs;
+        if (!first) first = last;
+    }
+    return first ? last - *first : 0;
+}
+
 // Each text on a later line than the one before.
 ::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& expected)
 {
@@ -1119,9 +1137,9 @@ void SendEventStorm(HANDLE hostile, std::mt19937& random, int count)
 // the API areas (one in ten a removal of one of B22's jetways) and then sends 5,000 of orvane's own events
 // with random data; a well-behaved client beside it asks for XVLK's stands all the while. Each of its
 // requests is answered, its own answers with XVLK's whole list, and exactly once the flood is over; the
-// menus and the stands are quiet 2 s after orvane has handled the flood; orvane's log grows by few lines,
-// each one line with its time stamp and nothing but printable bytes. (How fast the answers come under the
-// flood is bench_api_flood's.)
+// menus and the stands are quiet 2 s after orvane has handled the flood; orvane's log grows by no more lines
+// than the limiter's room in the windows the flood spans, each one line with its time stamp and nothing but
+// printable bytes. (How fast the answers come under the flood is bench_api_flood's.)
 TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherClientServed)
 {
     MachineRoot root;
@@ -1241,8 +1259,19 @@ TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherC
 
     const std::string log = root.Log();
     const std::vector<std::string> lines = Lines(log);
-    EXPECT_LT(logLinesAfterRecords - logLinesBefore, 1000u) << "lines for 20,000 random records";
-    EXPECT_LT(lines.size() - logLinesBefore, 2000u) << "lines for the whole flood";
+    // However many records come, the peers' limiter holds the lines to its room a window (256 texts in 10 s
+    // of the log's clock, a count line for each text that repeated, one line for the texts left out) and a
+    // few of orvane's own. The flood lasts as long as the machine takes: the lines allowed grow with the
+    // windows it spans, not with the records.
+    const auto allowance = [&lines](size_t from, size_t to) {
+        const auto windows = static_cast<size_t>(StampSpanMs(lines, from, to) / 10000 + 2);
+        return windows * (2 * 256 + 1);
+    };
+    EXPECT_LE(logLinesAfterRecords - logLinesBefore, allowance(logLinesBefore, logLinesAfterRecords))
+        << "lines for 20,000 random records, over " << StampSpanMs(lines, logLinesBefore, logLinesAfterRecords)
+        << " ms";
+    EXPECT_LE(lines.size() - logLinesBefore, allowance(logLinesBefore, lines.size()))
+        << "lines for the whole flood, over " << StampSpanMs(lines, logLinesBefore, lines.size()) << " ms";
     const std::regex stamped(R"(\[\d\d:\d\d:\d\d\.\d\d\d\] (DEBUG|INFO|WARN|ERROR|FATAL) \S* ?: .*)");
     size_t unstamped = 0, rawBytes = 0;
     for (const std::string& line : lines) {
