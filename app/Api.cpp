@@ -468,8 +468,11 @@ void OnApiMassQuery(const uint8_t* record, size_t size)
         icao.resize(kMassQueryLetters);
     }
 
+    // While the objects are placed, batch after batch, the lists would name part of the airport: both stay
+    // empty until the last one is there, so that the first list that is not empty is the whole airport.
+    const bool placing = program::Flags().placingObjects;
     api_wire::MassResponse jetways{icao, {}};
-    if (const JetwayHandler* handler = Parts().jetwayHandler.get()) {
+    if (const JetwayHandler* handler = placing ? nullptr : Parts().jetwayHandler.get()) {
         std::vector<StandListEntry> entries(api_wire::kMaxMassEntries);
         uint32_t count = 0;
         handler->ListAirportStands(icao, entries.data(), static_cast<uint32_t>(entries.size()), &count);
@@ -487,7 +490,7 @@ void OnApiMassQuery(const uint8_t* record, size_t size)
                            static_cast<int>(total), icao.c_str(), static_cast<int>(count));
     }
     api_wire::MassResponse guidance{icao, {}};
-    if (const VDGSHandler* vdgs = Parts().vdgsHandler.get()) {
+    if (const VDGSHandler* vdgs = placing ? nullptr : Parts().vdgsHandler.get()) {
         // One entry more than fits tells whether the listing was cut.
         std::vector<VDGSStandEntry> entries(api_wire::kMaxMassEntries + 1);
         int32_t count = 0;

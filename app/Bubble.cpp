@@ -318,6 +318,7 @@ void UpdateSimBubble(double latitude, double longitude, double altitudeFeet)
     SimBubble& bubble = *parts.simBubble;
     SimObjectList& active = *parts.activeObjects;
 
+    Flags().placingObjects = true;
     RemoveActiveObjects();
     bubble.SetCentre(latitude, longitude);
     bubble.FilterObjects(active, *parts.activeProbes, *parts.readProbes, *parts.quadTree, altitudeFeet);
@@ -328,8 +329,8 @@ void UpdateSimBubble(double latitude, double longitude, double altitudeFeet)
     queue.SplitIntoBatches(count);
     if (queue.HasBatches()) {
         if (!FilterNormalObjects(0, queue.GetFrontBatch())) RefreshSimBubble();
-    } else if (!FilterNormalObjects(0, count) && !FilterProbeObjects()) {
-        SendCreationFinished();
+    } else if (!FilterNormalObjects(0, count)) {
+        StartProbePass();
     }
 
     // The main menu and the controllable-animation page list objects of the old bubble: the main menu
@@ -368,13 +369,19 @@ bool FilterProbeObjects()
     return created;
 }
 
+void StartProbePass()
+{
+    Flags().placingObjects = false;
+    if (!FilterProbeObjects()) SendCreationFinished();
+}
+
 void RefreshSimBubble()
 {
     InjectionQueue* queue = Parts().injectionQueue.get();
     if (!queue) return;
     for (;;) {
         if (!queue->PopBatch()) {
-            if (!FilterProbeObjects()) SendCreationFinished();
+            StartProbePass();
             return;
         }
         Sleep(kBatchPauseMs);

@@ -89,6 +89,9 @@ void RefreshSimBubble();
 bool FilterNormalObjects(int32_t first, int32_t count);
 // Injects every active probe; true when a creation was sent.
 bool FilterProbeObjects();
+// Every object of the pass has had its answer: the airport is placed (State::placingObjects ends), and
+// the probes follow, else the creation is finished.
+void StartProbePass();
 // The simulator created part object `slot` (1 to 6) of a jetway.
 void PlaceCreatedObject(uint32_t slot, SimObject* jetway, DWORD objectId);
 // Shows the stand selection page again when it is on screen.

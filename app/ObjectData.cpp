@@ -102,7 +102,7 @@ void ContinueCreationPass()
         FSProcess::RefreshSimBubble();
         return;
     }
-    if (!FSProcess::FilterProbeObjects()) SendCreationFinished();
+    FSProcess::StartProbePass();
 }
 
 // ---- Probe weather ------------------------------------------------------------------------------------

@@ -169,6 +169,7 @@ void State::Reset()
     moduleResetAsked = false;
     moduleResetSentMs = 0;
     moduleSilenceWarned = false;
+    placingObjects = false;
     apiReads.clear();
     reservedKey[0] = '\0';
     lastMainMenuRequest = -1;

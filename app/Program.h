@@ -156,6 +156,10 @@ struct State {
     uint64_t moduleResetSentMs = 0;
     bool moduleSilenceWarned = false;
     static constexpr uint64_t kModuleAnswerMs = 10000;
+    // From the filtering of a rebuilt sim bubble until the simulator has answered (created or refused) the
+    // last creation of its objects, batch after batch: the airport's stand lists are not whole yet (the
+    // probes come after).
+    bool placingObjects = false;
     // API requests whose area read is on its way, by request id. A request event that comes while its
     // read is on its way reads the area once more when the read arrives, however many came: a client
     // that floods the requests cannot pile up reads in front of the others' requests. A read unanswered

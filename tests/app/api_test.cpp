@@ -388,6 +388,114 @@ TEST_F(ApiDay, AnUnknownAirportGetsEmptyLists)
     }
 }
 
+// A client that asks for XVLK's stands again and again, frame after frame, while orvane places the airport
+// (from its start, or anew after "Reload All!"), batch after batch with each creation answered a few frames
+// later: every answer lists no stand at all or every one, never a part; the first list that is not empty
+// is the whole airport, both of its lists. Models the simulator refuses (among them the last object of a
+// batch, that of the last batch, and jetways) hold nothing up: the list comes, without a stand whose only
+// jetway was refused.
+struct MassQueryWhilePlaced {
+    enum class From { OrvanesStart, ReloadAll };
+    const char* name;
+    From from;
+    std::vector<std::string> refusedTitles;
+    std::vector<api_wire::MassEntry> (*stands)();
+};
+
+// XVLK's stands with jetways when the type T jetways (B21's only one, B23's upper one) are refused.
+std::vector<api_wire::MassEntry> XvlkStandsWithoutTypeT()
+{
+    std::vector<api_wire::MassEntry> stands = XvlkJetwayStands();
+    std::erase_if(stands, [](const api_wire::MassEntry& e) { return e.number == 21; });
+    for (api_wire::MassEntry& e : stands)
+        if (e.number == 23) e.jetways = 2;
+    return stands;
+}
+
+void PrintTo(const MassQueryWhilePlaced& c, std::ostream* os) { *os << c.name; }
+
+class ApiMassQueryWhilePlaced : public ApiDay, public ::testing::WithParamInterface<MassQueryWhilePlaced> {
+protected:
+    // The stands with jetways orvane has placed at XVLK so far.
+    uint32_t PlacedStands()
+    {
+        std::vector<StandListEntry> entries(api_wire::kMaxMassEntries);
+        uint32_t count = 0;
+        Jetways().ListAirportStands("XVLK", entries.data(), static_cast<uint32_t>(entries.size()), &count);
+        return count;
+    }
+};
+
+TEST_P(ApiMassQueryWhilePlaced, ListsNoStandUntilTheWholeAirportIsPlaced)
+{
+    using From = MassQueryWhilePlaced::From;
+    const MassQueryWhilePlaced& c = GetParam();
+    const std::vector<api_wire::MassEntry> stands = c.stands();
+    const auto whole = static_cast<uint32_t>(stands.size());
+    for (const std::string& title : c.refusedTitles) program_.Sim().RefuseTitle(title);
+    if (c.from == From::OrvanesStart) {
+        program_.AddFile(kSettingsFile, QuietSettings(false));
+        program_.Sim().SetGroundElevation(kXvlkAltitudeFeet);
+        program_.Start();
+        program_.ConnectJetwayParts();
+        program_.AnswerJetwayJobs();
+        ConnectClient();
+        if (HasFatalFailure()) return;
+    } else {
+        StartAtB22();
+    }
+    // Each creation answered three frames after it was asked: the airport takes frames to place.
+    program_.Sim().SetCreationDelayFrames(3);
+    if (c.from == From::OrvanesStart) program_.PlaceUser(kAtB22Latitude, kB22Longitude, kA320AltitudeFeet);
+    else FSProcess::ReloadAll(true);
+
+    std::optional<Answer> first;
+    int partlyPlaced = 0;  // answers written while the airport was placed in part
+    for (int frame = 0; frame < 2000 && !first; ++frame) {
+        const uint32_t before = PlacedStands();
+        ASSERT_TRUE(client_->MassQuery({"XVLK"}));
+        const std::vector<Answer> answers = Serve(1);  // one frame
+        const uint32_t after = PlacedStands();
+        for (const Answer& answer : answers) {
+            if (answer.kind != Kind::MassResponse) continue;
+            if (before > 0 && after < whole) ++partlyPlaced;
+            if (answer.stands.entries.empty()) {
+                EXPECT_TRUE(answer.guidanceStands.entries.empty())
+                    << "frame " << frame << ": " << api_client::Describe(answer);
+                continue;
+            }
+            ASSERT_EQ(answer.stands.entries, stands)
+                << "frame " << frame << ", " << before << " to " << after << " of " << whole
+                << " stands placed: " << api_client::Describe(answer);
+            first = answer;
+        }
+    }
+    ASSERT_TRUE(first) << "no answer listed XVLK's stands";
+    EXPECT_GT(partlyPlaced, 0) << "no answer came while the airport was placed in part";
+
+    // The guidance stands of the first list are all of them.
+    Serve(2000);
+    const auto later = One(MassQuery("XVLK"), Kind::MassResponse);
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(later->guidanceStands.entries.empty());
+    EXPECT_EQ(first->guidanceStands.entries, later->guidanceStands.entries);
+    EXPECT_EQ(later->stands.entries, stands);
+    for (const std::string& title : c.refusedTitles)
+        EXPECT_TRUE(program_.Log().Has("::" + title + "'")) << title << " refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ApiMassQueryWhilePlaced,
+    ::testing::Values(MassQueryWhilePlaced{"FromOrvanesStart", MassQueryWhilePlaced::From::OrvanesStart, {},
+                                           XvlkJetwayStands},
+                      MassQueryWhilePlaced{"AfterReloadAll", MassQueryWhilePlaced::From::ReloadAll, {}, XvlkJetwayStands},
+                      MassQueryWhilePlaced{"FromOrvanesStartWithModelsRefused",
+                                           MassQueryWhilePlaced::From::OrvanesStart,
+                                           {"Quorvath_VELK_Barrier", "Quorvath_VELK_JetwayT_Static",
+                                            "Quorvath_VELK_BaggageCart"},
+                                           XvlkStandsWithoutTypeT}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- JetwayQuery ----
 
 TEST_F(ApiDay, TheStandQueryDescribesTheStandsJetwaysBeforeAndAfterDocking)

@@ -212,6 +212,24 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// The milliseconds of the log's clock from the first to the last time stamp of lines [from, to) of VELK.log,
+// across midnight too; 0 when fewer than two lines are stamped.
+int64_t StampSpanMs(const std::vector<std::string>& lines, size_t from, size_t to)
+{
+    const std::regex stamp(R"(^\[(\d\d):(\d\d):(\d\d)\.(\d\d\d)\] )");
+    std::optional<int64_t> first;
+    int64_t last = 0, dayMs = 0;
+    for (size_t i = from; i < to && i < lines.size(); ++i) {
+        std::smatch m;
+        if (!std::regex_search(lines[i], m, stamp)) continue;
+        int64_t ms = ((std::stoll(m[1]) * 60 + std::stoll(m[2])) * 60 + std::stoll(m[3])) * 1000 + std::stoll(m[4]);
+        if (first && ms + dayMs < last) dayMs += 86400000;  // past midnight
+        last = ms + dayMs;
+        if (!first) first = last;
+    }
+    return first ? last - *first : 0;
+}
+
 // Each text on a later line than the one before.
 ::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& expected)
 {
@@ -859,7 +877,7 @@ TEST(ApiClientRun, DockOfAJetwayStillUndockingWaitsUntilItIsUndocked)
     auto sim = StartSimhost(root, {"--scenario", kFixtures + "/undocking_at_b22.xml", "--module", kBrannet});
     Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, false);
     ASSERT_TRUE(sim->ReadUntil("waiting for a client named like 'API client'"));
-    Process client({kApiClient, "--timeout", "30", "jetways", "XVLK", "GATE_B", "22", "dock", "XVLK:GATE_B:22#2", "2L"},
+    Process client({kApiClient, "--timeout", "60", "jetways", "XVLK", "GATE_B", "22", "dock", "XVLK:GATE_B:22#2", "2L"},
                    root.Path(), true, false);
     std::thread timeline([&sim] { sim->ReadAll(); });
     const std::string output = client.ReadAll();
@@ -953,6 +971,11 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
+// How long a wait for what must come (an answer, a registration, a line of the timeline) goes on in real
+// time: a guard against a wait that never ends, not a pace, generous enough for a sanitizer build on two
+// busy cores. How fast the answers come is measured by bench_api_flood.
+constexpr int64_t kGuardMs = 60000;
+
 int64_t MsSince(Clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
@@ -983,7 +1006,7 @@ public:
     {
         if (!client_ || !client_->Register()) return false;
         const Clock::time_point start = Clock::now();
-        while (!client_->Registered() && MsSince(start) < 10000) Dispatch();
+        while (!client_->Registered() && MsSince(start) < kGuardMs) Dispatch();
         return client_->Registered() && client_->MissingAreas().empty();
     }
     api_client::ApiClient& Client() { return *client_; }
@@ -1112,9 +1135,11 @@ void SendEventStorm(HANDLE hostile, std::mt19937& random, int count)
 
 // orvane over the sample airport, the aircraft parked at B22. One client writes 20,000 random records into
 // the API areas (one in ten a removal of one of B22's jetways) and then sends 5,000 of orvane's own events
-// with random data; a well-behaved client beside it asks for XVLK's stands all the while. It is answered
-// within 1 s throughout, and exactly once the flood is over; the menus and the stands are quiet 2 s after
-// it; orvane's log grows by few lines, each one line with its time stamp and nothing but printable bytes.
+// with random data; a well-behaved client beside it asks for XVLK's stands all the while. Each of its
+// requests is answered, its own answers with XVLK's whole list, and exactly once the flood is over; the
+// menus and the stands are quiet 2 s after orvane has handled the flood; orvane's log grows by no more lines
+// than the limiter's room in the windows the flood spans, each one line with its time stamp and nothing but
+// printable bytes. (How fast the answers come under the flood is bench_api_flood's.)
 TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherClientServed)
 {
     MachineRoot root;
@@ -1129,40 +1154,42 @@ TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherC
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return timeline().find(text) != std::string::npos;
     };
-    ASSERT_TRUE(waitFor("listening at", 10000)) << timeline();
+    ASSERT_TRUE(waitFor("listening at", kGuardMs)) << timeline();
     Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, false);
     ASSERT_TRUE(waitFor("simulation started", 60000)) << timeline();
 
     ConnectTo connect(root.Path());
     ApiConnection good("Well-behaved API client");
     ASSERT_TRUE(good.Register());
-    // orvane has built the bubble around the aircraft: XVLK's stands are listed, the same twice running,
-    // and B22 has its two jetways.
+    // orvane has placed the airport around the aircraft: the first list of XVLK's stands that is not empty
+    // names all seven stands with jetways, and B22 has its two jetways.
     api_wire::JetwayQueryRequest query;
     query.stand = {"XVLK", "GATE_B", 22};
     query.latitude = 48.099968;
     query.longitude = 11.5046;
     query.altitudeFeet = 1660.2;
-    std::vector<api_wire::MassEntry> xvlk, previous;
+    std::vector<api_wire::MassEntry> xvlk;
     uint32_t b22Jetways = 0;
     std::vector<uint32_t> b22Ids;
     const Clock::time_point asking = Clock::now();
-    while ((xvlk.empty() || xvlk != previous || b22Jetways != 2) && MsSince(asking) < 60000) {
+    while ((xvlk.empty() || b22Jetways != 2) && MsSince(asking) < kGuardMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        previous = xvlk;
         good.Forget();
-        ASSERT_TRUE(good.Client().MassQuery({"XVLK"}));
-        const auto stands = good.Await(api_client::Answer::Kind::MassResponse, 1000);
-        xvlk = stands ? stands->stands.entries : std::vector<api_wire::MassEntry>{};
+        if (xvlk.empty()) {
+            ASSERT_TRUE(good.Client().MassQuery({"XVLK"}));
+            const auto stands = good.Await(api_client::Answer::Kind::MassResponse, kGuardMs);
+            ASSERT_TRUE(stands.has_value());
+            xvlk = stands->stands.entries;
+        }
         ASSERT_TRUE(good.Client().JetwayQuery(query));
-        const auto jetways = good.Await(api_client::Answer::Kind::JetwayResponse, 1000);
-        b22Jetways = jetways ? jetways->jetways.count : 0;
+        const auto jetways = good.Await(api_client::Answer::Kind::JetwayResponse, kGuardMs);
+        ASSERT_TRUE(jetways.has_value());
+        b22Jetways = jetways->jetways.count;
         b22Ids.clear();
-        for (uint32_t i = 0; jetways && i < jetways->jetways.count && i < jetways->jetways.ids.size(); ++i)
+        for (uint32_t i = 0; i < jetways->jetways.count && i < jetways->jetways.ids.size(); ++i)
             b22Ids.push_back(jetways->jetways.ids[i]);
     }
-    ASSERT_FALSE(xvlk.empty());
-    ASSERT_EQ(xvlk, previous);
+    ASSERT_EQ(xvlk.size(), 7u) << "the first list that is not empty is the whole airport";
     ASSERT_EQ(b22Jetways, 2u);
     const size_t logLinesBefore = Lines(root.Log()).size();
 
@@ -1182,19 +1209,16 @@ TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherC
         phase = 3;
     });
 
-    // Answered within 1 s throughout: its own answer (XVLK's, which no random record asks for), unless a
-    // random record overwrote its request before orvane read it; then the answer read that record.
+    // Answered throughout: its own answer (XVLK's, which no random record asks for), unless a random record
+    // overwrote its request before orvane read it; then the answer read that record.
     const auto ownAnswer = [](const api_client::Answer& a) { return a.stands.icao == "XVLK"; };
-    int64_t slowestMs = 0;
     int asked = 0, own = 0;
     while (phase != 3) {
         good.Forget();
-        const Clock::time_point sent = Clock::now();
         ASSERT_TRUE(good.Client().MassQuery({"XVLK"}));
-        const auto answer = good.Await(api_client::Answer::Kind::MassResponse, 5000,
+        const auto answer = good.Await(api_client::Answer::Kind::MassResponse, kGuardMs,
                                        phase == 2 ? +ownAnswer : nullptr);
-        ASSERT_TRUE(answer.has_value()) << "no answer within 5 s in phase " << phase;
-        slowestMs = std::max(slowestMs, MsSince(sent));
+        ASSERT_TRUE(answer.has_value()) << "no answer in phase " << phase << " after " << asked << " requests";
         ++asked;
         if (ownAnswer(*answer)) {
             EXPECT_EQ(answer->stands.entries, xvlk);
@@ -1202,23 +1226,27 @@ TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherC
         }
     }
     flood.join();
-    EXPECT_LE(slowestMs, 1000) << asked << " requests, " << own << " answered with XVLK's stands";
-    EXPECT_GT(own, 0);
+    EXPECT_GT(own, 0) << asked << " requests";
 
-    // Settled within 2 s: from then on no menu opens or closes and no object is made or removed.
+    // orvane has handled the whole flood once it answers a request sent after it (the simulator hands it
+    // the calls in their order). Settled within 2 s: from then on no menu opens or closes and no object is
+    // made or removed.
+    good.Forget();
+    ASSERT_TRUE(good.Client().MassQuery({"XVLK"}));
+    ASSERT_TRUE(good.Await(api_client::Answer::Kind::MassResponse, kGuardMs, +ownAnswer).has_value());
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     const size_t settledAt = timeline().size();
     for (int i = 0; i < 5; ++i) {
         good.Forget();
         ASSERT_TRUE(good.Client().MassQuery({"XVLK"}));
-        const auto answer = good.Await(api_client::Answer::Kind::MassResponse, 1000);
+        const auto answer = good.Await(api_client::Answer::Kind::MassResponse, kGuardMs);
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->stands.icao, "XVLK");
         EXPECT_EQ(answer->stands.entries, xvlk);
     }
     good.Forget();
     ASSERT_TRUE(good.Client().JetwayQuery(query));
-    const auto jetways = good.Await(api_client::Answer::Kind::JetwayResponse, 1000);
+    const auto jetways = good.Await(api_client::Answer::Kind::JetwayResponse, kGuardMs);
     ASSERT_TRUE(jetways.has_value());
     EXPECT_EQ(jetways->jetways.count, 2u) << "B22's two jetways";
     const std::string after = timeline().substr(settledAt);
@@ -1231,8 +1259,19 @@ TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherC
 
     const std::string log = root.Log();
     const std::vector<std::string> lines = Lines(log);
-    EXPECT_LT(logLinesAfterRecords - logLinesBefore, 1000u) << "lines for 20,000 random records";
-    EXPECT_LT(lines.size() - logLinesBefore, 2000u) << "lines for the whole flood";
+    // However many records come, the peers' limiter holds the lines to its room a window (256 texts in 10 s
+    // of the log's clock, a count line for each text that repeated, one line for the texts left out) and a
+    // few of orvane's own. The flood lasts as long as the machine takes: the lines allowed grow with the
+    // windows it spans, not with the records.
+    const auto allowance = [&lines](size_t from, size_t to) {
+        const auto windows = static_cast<size_t>(StampSpanMs(lines, from, to) / 10000 + 2);
+        return windows * (2 * 256 + 1);
+    };
+    EXPECT_LE(logLinesAfterRecords - logLinesBefore, allowance(logLinesBefore, logLinesAfterRecords))
+        << "lines for 20,000 random records, over " << StampSpanMs(lines, logLinesBefore, logLinesAfterRecords)
+        << " ms";
+    EXPECT_LE(lines.size() - logLinesBefore, allowance(logLinesBefore, lines.size()))
+        << "lines for the whole flood, over " << StampSpanMs(lines, logLinesBefore, lines.size()) << " ms";
     const std::regex stamped(R"(\[\d\d:\d\d:\d\d\.\d\d\d\] (DEBUG|INFO|WARN|ERROR|FATAL) \S* ?: .*)");
     size_t unstamped = 0, rawBytes = 0;
     for (const std::string& line : lines) {
@@ -1268,6 +1307,63 @@ TEST(OrvaneHostileClients, AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherC
     for (const auto& [id, n] : removals)
         EXPECT_LE(n.count, 2 + static_cast<size_t>((n.lastMs - n.firstMs) / 10000)) << "jetway " << id;
     EXPECT_NE(LastLine(log).find("INFO  : Terminate VELK."), std::string::npos);
+}
+
+// A client of XVLK's stands from orvane's start, as docs/api.md ("When orvane is ready") has it: connected
+// before orvane (its subscriptions refused), it connects again until orvane's areas are there, then asks for
+// the stand list again and again while orvane places the airport beside simhost in real time. The first
+// list that is not empty names all seven stands with jetways, and its guidance stands are all of them.
+TEST(OrvaneApi, TheFirstStandListThatIsNotEmptyIsTheWholeAirport)
+{
+    MachineRoot root;
+    fs::copy(kSampleMachine, root.Root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const fs::path timelineFile = root.Root() / "timeline.txt";
+    Process sim({kSimhost, "--scenario", kFixtures + "/parked_at_b22_until_stopped.xml", "--module", kBrannet,
+                 "--realtime"},
+                root.Path(), false, false, timelineFile.string());
+    const Clock::time_point started = Clock::now();
+    while (ReadFile(timelineFile).find("listening at") == std::string::npos && MsSince(started) < kGuardMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ConnectTo connect(root.Path());
+    {
+        ApiConnection early("Stand list client");
+        EXPECT_FALSE(early.Register()) << "the areas are there before orvane";
+    }
+    Process orvane({kOrvane, "P3Dv4"}, root.Path(), false, false);
+    std::optional<ApiConnection> api;
+    for (const Clock::time_point connecting = Clock::now(); MsSince(connecting) < kGuardMs;) {
+        api.emplace("Stand list client");
+        if (api->Register()) break;
+        api.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(api.has_value()) << "orvane's areas never came";
+
+    const auto ask = [&api] {
+        api->Forget();
+        EXPECT_TRUE(api->Client().MassQuery({"XVLK"}));
+        return api->Await(api_client::Answer::Kind::MassResponse, kGuardMs);
+    };
+    std::optional<api_client::Answer> first;
+    int empty = 0;
+    for (const Clock::time_point asking = Clock::now(); !first && MsSince(asking) < kGuardMs;) {
+        const auto answer = ask();
+        ASSERT_TRUE(answer.has_value());
+        if (answer->stands.entries.empty() && answer->guidanceStands.entries.empty()) ++empty;
+        else first = answer;
+    }
+    ASSERT_TRUE(first.has_value()) << "no stand listed";
+    EXPECT_GT(empty, 0) << "asked only after the airport was placed";
+    EXPECT_EQ(first->stands.entries.size(), 7u) << api_client::Describe(*first);
+    const auto later = ask();
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(first->stands.entries, later->stands.entries) << api_client::Describe(*later);
+    EXPECT_EQ(first->guidanceStands.entries, later->guidanceStands.entries) << api_client::Describe(*later);
+
+    api.reset();
+    sim.Signal(SIGTERM);
+    sim.Wait();
+    EXPECT_EQ(orvane.Wait(), 0);
 }
 
 // ---- The user's jetways and the aircraft's doors ----
@@ -1317,7 +1413,7 @@ TEST(OrvaneUserJetways, ADockedJetwayGivenAFarDoorUndocks)
     const auto ask = [&]() -> std::optional<api_wire::JetwayResponse> {
         api.Forget();
         if (!api.Client().JetwayQuery(query)) return std::nullopt;
-        const auto answer = api.Await(api_client::Answer::Kind::JetwayResponse, 10000);
+        const auto answer = api.Await(api_client::Answer::Kind::JetwayResponse, kGuardMs);
         if (!answer) return std::nullopt;
         return answer->jetways;
     };
@@ -1441,7 +1537,7 @@ public:
     // orvane, once simhost listens.
     bool StartOrvane()
     {
-        if (!WaitFor("listening at", 10000)) return false;
+        if (!WaitFor("listening at", kGuardMs)) return false;
         orvane_ = std::make_unique<Process>(std::vector<std::string>{kOrvane, "P3Dv4"}, root_.Path(), false, false);
         return orvane_->Started();
     }
@@ -1532,7 +1628,7 @@ public:
         if (FAILED(SimConnect_AICreateSimulatedObject(api_.Handle(), title.c_str(), position, kCreateRequest)))
             return std::nullopt;
         const Clock::time_point start = Clock::now();
-        while (!created_ && MsSince(start) < 10000) api_.Dispatch();
+        while (!created_ && MsSince(start) < kGuardMs) api_.Dispatch();
         return created_;
     }
     // One of the events of kEvents, to the user object at the highest priority.
@@ -1599,7 +1695,7 @@ uint32_t RegisterAtB23(ApiConnection& api, uint32_t id)
     registration.doorTargets = {5, 55, 50, 10};
     api.Forget();
     if (!api.Client().JetwayInform(registration)) return 0xFFFFFFFFu;
-    const auto registered = api.Await(api_client::Answer::Kind::InformStatus, 10000);
+    const auto registered = api.Await(api_client::Answer::Kind::InformStatus, kGuardMs);
     return registered && registered->status.jetwayId == id ? registered->status.status : 0xFFFFFFFFu;
 }
 
@@ -1633,7 +1729,7 @@ std::optional<api_wire::JetwayResponse> AskPierB(ApiConnection& api, uint32_t st
     query.stand.number = stand;
     api.Forget();
     if (!api.Client().JetwayQuery(query)) return std::nullopt;
-    const auto answer = api.Await(api_client::Answer::Kind::JetwayResponse, 10000);
+    const auto answer = api.Await(api_client::Answer::Kind::JetwayResponse, kGuardMs);
     if (!answer) return std::nullopt;
     return answer->jetways;
 }
@@ -2024,7 +2120,7 @@ TEST_P(OrvaneJobEndsInARebuild, ATriggerWhileTheModulesAnswerIsAwaitedIsAnswered
 {
     const RebuildTrigger& row = GetParam();
     JobDay day("parked_at_b22_reload_all.xml", false);
-    ASSERT_TRUE(day.WaitFor("listening at", 10000));
+    ASSERT_TRUE(day.WaitFor("listening at", kGuardMs));
     LockStepClient module("Module stand-in");
     ASSERT_TRUE(module.RegisterEvents());
     ASSERT_TRUE(day.StartOrvane());
@@ -2044,7 +2140,7 @@ TEST_P(OrvaneJobEndsInARebuild, ATriggerWhileTheModulesAnswerIsAwaitedIsAnswered
     if (row.standSelected) {
         module.Api().Forget();
         ASSERT_TRUE(module.Api().Client().StandInform({api_wire::kStandSelect, {"XVLK", "GATE_B", 22}}));
-        const auto selected = module.Api().Await(api_client::Answer::Kind::StandStatus, 10000);
+        const auto selected = module.Api().Await(api_client::Answer::Kind::StandStatus, kGuardMs);
         ASSERT_TRUE(selected.has_value());
         ASSERT_EQ(selected->status.status, api_wire::kStandSelected);
         const uint32_t staticId = front;
@@ -2066,7 +2162,7 @@ TEST_P(OrvaneJobEndsInARebuild, ATriggerWhileTheModulesAnswerIsAwaitedIsAnswered
     trigger.door = "1L";
     module.Api().Forget();
     ASSERT_TRUE(module.Api().Client().JetwayTrigger(trigger));
-    EXPECT_EQ(module.TriggerStatuses(front, 10000), std::vector<uint32_t>{api_wire::kTriggerGone}) << day.Log();
+    EXPECT_EQ(module.TriggerStatuses(front, kGuardMs), std::vector<uint32_t>{api_wire::kTriggerGone}) << day.Log();
     ASSERT_TRUE(module.Send("VELK.ReloadAll", 0));
     ASSERT_TRUE(module.Api().Sync());
     ASSERT_TRUE(day.WaitFor("quit sent to every client", 120000, [&] { module.Api().Dispatch(); }));

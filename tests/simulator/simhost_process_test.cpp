@@ -209,8 +209,9 @@ INSTANTIATE_TEST_SUITE_P(Platforms, SimhostProcessTest,
                          });
 
 // A client that connects and never dispatches holds the fast mode no longer than it stays silent: the
-// working client beside it is still served in lock-step, every frame, and the day ends in real seconds
-// (waiting for the silent one at every frame would take 1 s per frame, 400 s here).
+// working client beside it is still served in lock-step, every frame, and the day ends within the guard of
+// kLimitMs, generous for a sanitizer build on busy cores (waiting for the silent one at every frame would
+// take 1 s per frame, 400 s here).
 TEST(SimhostProcessTest, ASilentClientBesideAWorkingOneStopsHoldingTheClock)
 {
     TempMachineRoot root;
@@ -236,8 +237,8 @@ TEST(SimhostProcessTest, ASilentClientBesideAWorkingOneStopsHoldingTheClock)
     SimConnect_Close(silent);
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(seconds, 20) << "the silent client is waited for no longer than "
-                           << simulator::Simulator::kSilentClientMs << " ms";
+    EXPECT_LT(seconds, kLimitMs / 1000) << "the silent client is waited for no longer than "
+                                        << simulator::Simulator::kSilentClientMs << " ms";
 
     EXPECT_EQ(client.frames, 400);
     const std::string& out = simhost.Output();
