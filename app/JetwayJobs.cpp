@@ -377,10 +377,10 @@ bool SelectUserAircraftStand(UserAircraft& user, bool showMessage)
     // The stand page refuses a stand an AI aircraft has taken, and so does this choice: the aircraft stands
     // at a stand that is not its own. So is one an AI aircraft parked on waits for (Flags().aiWaitingStands).
     if (Flags().aiWaitingStands.count(*best)) return false;
-    for (const SimObject* jetway : near)
-        if (jetway && program::StandKey(jetway->GetStandData()) == *best &&
-            TakenByAi(*parts.jetwayHandler, jetway->GetStandData()))
-            return false;
+    const auto chosen = std::find_if(near.begin(), near.end(), [&best](const SimObject* jetway) {
+        return jetway && program::StandKey(jetway->GetStandData()) == *best;
+    });
+    if (chosen != near.end() && TakenByAi(*parts.jetwayHandler, (*chosen)->GetStandData())) return false;
     std::vector<std::string> parts5;
     SplitString(*best, ':', parts5);
     if (parts5.size() != 5) return false;

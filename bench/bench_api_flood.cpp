@@ -6,6 +6,7 @@
 // OrvaneHostileClients.AFloodOfRecordsAndEventsLeavesTheLogShortAndTheOtherClientServed, which checks that
 // every request is answered; how fast is this benchmark's). The figures: the real time from a request to
 // its answer, alone and under the flood.
+#include "bench/ChildProcess.h"
 #include "bench/GoalReport.h"
 
 #include "examples/api_client/ApiClient.h"
@@ -32,6 +33,11 @@
 
 namespace {
 
+using bench::Start;
+using bench::Stop;
+using bench::TempRoot;
+using bench::WaitFor;
+
 const char* const kOrvane = VELK_ORVANE;
 const char* const kSimhost = VELK_SIMHOST;
 const char* const kBrannet = VELK_BRANNET;
@@ -55,80 +61,6 @@ constexpr const char* kScenario =
     "  <State time=\"0.5\" name=\"LIGHT BEACON\" value=\"0\"/>\n"
     "  <Sim time=\"1\" action=\"start\"/>\n"
     "</Scenario>\n";
-
-// A machine root of its own, a copy of the sample machine, removed at the end.
-class TempRoot {
-public:
-    TempRoot()
-    {
-        std::string pattern = "/tmp/velk-bench-api-flood-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-        setenv("VELK_MACHINE_ROOT", root_.c_str(), 1);
-        std::filesystem::copy(kSampleMachine, root_,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
-    }
-    ~TempRoot()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    const std::filesystem::path& Root() const { return root_; }
-
-private:
-    std::filesystem::path root_;
-};
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Starts a program with its output into outputFile; the process id, or -1.
-pid_t Start(const std::vector<std::string>& args, const std::filesystem::path& outputFile)
-{
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child != 0) return child;
-    const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0) {
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-    }
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-}
-
-bool WaitFor(const std::filesystem::path& file, const std::string& text, pid_t process, double seconds)
-{
-    const double start = bench::WallSeconds();
-    while (bench::WallSeconds() - start < seconds) {
-        if (ReadText(file).find(text) != std::string::npos) return true;
-        if (waitpid(process, nullptr, WNOHANG) == process) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-// Ends a process we started: asked first, then told.
-void Stop(pid_t process, int signal)
-{
-    if (process <= 0) return;
-    kill(process, signal);
-    const double start = bench::WallSeconds();
-    while (bench::WallSeconds() - start < 10.0) {
-        if (waitpid(process, nullptr, WNOHANG) == process) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(process, SIGKILL);
-    waitpid(process, nullptr, 0);
-}
 
 // An API client on a connection of its own.
 class Connection {
@@ -360,7 +292,7 @@ int main()
 {
     Figures figures;
     {
-        TempRoot root;
+        TempRoot root("api-flood", kSampleMachine);
         if (!Measure(root, figures)) return 1;
     }
     bench::GoalTable table("The API under a flood: a client's JetwayMassQuery of XVLK, one at a time, from "

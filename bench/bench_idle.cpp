@@ -5,6 +5,7 @@
 // own, over the machine's socket with the simulator serving in this process and in process; the
 // dispatches' share (the cost of one that finds nothing times the loop's dispatches per second); and what
 // sleeping 1 ms at a time takes alone, which no dispatch changes.
+#include "bench/ChildProcess.h"
 #include "bench/GoalReport.h"
 
 #include "platform/simconnect/SimConnect.h"
@@ -26,6 +27,11 @@
 
 namespace {
 
+using bench::Start;
+using bench::Stop;
+using bench::TempRoot;
+using bench::WaitFor;
+
 constexpr double kIdleSeconds = 3.0;  // each way
 constexpr int kEmptyDispatches = 200000;
 constexpr double kIdleGoalPercent = 0.5;
@@ -36,65 +42,6 @@ const char* const kSimhost = VELK_SIMHOST;
 const std::filesystem::path kSampleMachine = VELK_SAMPLE_MACHINE;
 
 void Ignore(SIMCONNECT_RECV*, DWORD, void*) {}
-
-// A machine root of its own for the socket, removed at the end.
-class TempRoot {
-public:
-    TempRoot()
-    {
-        std::string pattern = "/tmp/velk-bench-idle-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-        setenv("VELK_MACHINE_ROOT", root_.c_str(), 1);
-    }
-    ~TempRoot()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-
-    const std::filesystem::path& Root() const { return root_; }
-
-private:
-    std::filesystem::path root_;
-};
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Starts a program with its output into outputFile; the process id, or -1.
-pid_t Start(const std::vector<std::string>& args, const std::filesystem::path& outputFile)
-{
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child != 0) return child;
-    const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0) {
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-    }
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-}
-
-// Waits up to seconds for the text to appear in the file; false when it does not or the process ended.
-bool WaitFor(const std::filesystem::path& file, const std::string& text, pid_t process, double seconds)
-{
-    const double start = bench::WallSeconds();
-    while (bench::WallSeconds() - start < seconds) {
-        if (ReadText(file).find(text) != std::string::npos) return true;
-        if (waitpid(process, nullptr, WNOHANG) == process) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
 
 // CPU time of every thread of a process so far, in seconds, from the scheduler's own count.
 double ProcessCpuSeconds(pid_t process)
@@ -108,20 +55,6 @@ double ProcessCpuSeconds(pid_t process)
         if (in >> ns) seconds += static_cast<double>(ns) * 1e-9;
     }
     return seconds;
-}
-
-// Ends a process we started: asked first, then told.
-void Stop(pid_t process, int signal)
-{
-    if (process <= 0) return;
-    kill(process, signal);
-    const double start = bench::WallSeconds();
-    while (bench::WallSeconds() - start < 10.0) {
-        if (waitpid(process, nullptr, WNOHANG) == process) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(process, SIGKILL);
-    waitpid(process, nullptr, 0);
 }
 
 struct ProcessFigures {
@@ -219,10 +152,10 @@ int main()
 {
     ProcessFigures whole;
     {
-        TempRoot processRoot;
+        TempRoot processRoot("idle");
         if (!MeasureWholeProcess(processRoot.Root(), whole)) return 1;
     }
-    TempRoot root;
+    TempRoot root("idle");
     IdleFigures socket, inProcess;
     {
         simulator::Simulator sim;

@@ -225,6 +225,22 @@ protected:
     {
         return testsupport::Found(program::Parts().activeObjects->FindByName("XVLK_PierB:" + name), name);
     }
+    // B22's jetways docked at the 737's doors, the front at 1L and the rear at 2L, at rest, the stand its.
+    void ExpectB22ServesTheAiAircraft(simulator::ObjectId ai)
+    {
+        const AIObject* aircraft = program::Parts().aiMonitor->FindAIObject(static_cast<int32_t>(ai));
+        ASSERT_NE(aircraft, nullptr);
+        for (const auto& [name, door] : {std::pair{"B22 Jetway Front", "1L"}, std::pair{"B22 Jetway Rear", "2L"}}) {
+            SCOPED_TRACE(name);
+            SimObject& jetway = Jetway(name);
+            ASSERT_NE(Current(jetway), nullptr);
+            EXPECT_TRUE(Current(jetway)->IsDocked());
+            EXPECT_FALSE(Current(jetway)->IsMoving());
+            EXPECT_TRUE(jetway.GetStandData().IsOccupiedByAI());
+            EXPECT_EQ(jetway.GetStandData().GetOccupantId(), ai);
+            EXPECT_EQ(aircraft->GetExit(door).GetJetwayId(), static_cast<int32_t>(jetway.GetObjectId()));
+        }
+    }
     static ::Jetway* Current(SimObject& object)
     {
         SimObjectModel* model = object.GetCurrentModel();
@@ -330,12 +346,13 @@ protected:
 TEST_F(AiDayWithAModelMissing, TheOtherStandsAreServedAllTheSame)
 {
     ASSERT_EQ(program.Log().Count("Not able to create SimObject 'B23"), 1) << "the refusal the day is about";
-    Arrive();
-    for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"}) {
-        SCOPED_TRACE(name);
-        ASSERT_NE(Current(Jetway(name)), nullptr);
-        EXPECT_TRUE(Current(Jetway(name))->IsDocked());
-    }
+    const simulator::ObjectId ai = Arrive();
+    ExpectB22ServesTheAiAircraft(ai);
+    // "Reload All!" places everything anew, the refusal comes again: the still parked 737 is served again.
+    ASSERT_TRUE(program.Sim().ChooseAddonMenuItem(MenuItem("Reload All!"), "Reload All!"));
+    program.RunWithModule(120000);
+    ASSERT_EQ(program.Log().Count("Not able to create SimObject 'B23"), 2);
+    ExpectB22ServesTheAiAircraft(ai);
 }
 
 // The user has chosen B23 while the 737 docks at B22, or the user's A320 stands at B22 with both jetways
@@ -1081,18 +1098,8 @@ TEST_P(AiDayOnTheUsersLeftStand, TheStandIsTheAiAircraftsAndTheUsersJetwaysDockN
     }
 
     ExpectNoJobLeft();
-    const AIObject* aircraft = monitor.FindAIObject(static_cast<int32_t>(ai));
-    ASSERT_NE(aircraft, nullptr);
-    for (const auto& [name, door] : {std::pair{"B22 Jetway Front", "1L"}, std::pair{"B22 Jetway Rear", "2L"}}) {
-        SCOPED_TRACE(name);
-        SimObject& jetway = Jetway(name);
-        ASSERT_NE(Current(jetway), nullptr);
-        EXPECT_TRUE(Current(jetway)->IsDocked());
-        EXPECT_TRUE(jetway.GetStandData().IsOccupiedByAI());
-        EXPECT_EQ(jetway.GetStandData().GetOccupantId(), ai);
-        EXPECT_EQ(aircraft->GetExit(door).GetJetwayId(), static_cast<int32_t>(jetway.GetObjectId()));
-        EXPECT_EQ(user->GetExit(door).GetJetwayId(), -1);
-    }
+    ExpectB22ServesTheAiAircraft(ai);
+    for (const char* door : {"1L", "2L"}) EXPECT_EQ(user->GetExit(door).GetJetwayId(), -1) << door;
     EXPECT_FALSE(stands.IsStandSelected());
     EXPECT_EQ(Shown("has just been occupied by AI"), 0);
 
@@ -1477,20 +1484,11 @@ TEST_P(AiDayModuleReset, EndsEveryJobAndOnlyTheParkedAircraftIsServedAgain)
     ExpectOneJobAtATime(JobEvents(timeline));
     EXPECT_EQ(JobLines("B22 Jetway Front", "docking to door 1L", ai), 2);
     EXPECT_EQ(JobLines("B22 Jetway Rear", "docking to door 2L", ai), 1);
-    const AIObject* aircraft = program::Parts().aiMonitor->FindAIObject(static_cast<int32_t>(ai));
-    ASSERT_NE(aircraft, nullptr);
-    for (const auto& [name, door] : {std::pair{"B22 Jetway Front", "1L"}, std::pair{"B22 Jetway Rear", "2L"}}) {
-        SCOPED_TRACE(name);
-        SimObject& jetway = Jetway(name);
-        ASSERT_NE(Current(jetway), nullptr);
-        EXPECT_TRUE(Current(jetway)->IsDocked());
-        EXPECT_FALSE(Current(jetway)->IsMoving());
-        EXPECT_TRUE(jetway.GetStandData().IsOccupiedByAI());
-        EXPECT_EQ(jetway.GetStandData().GetOccupantId(), ai);
-        EXPECT_EQ(aircraft->GetExit(door).GetJetwayId(), static_cast<int32_t>(jetway.GetObjectId()));
-        // The simulator shows it where its record says it docked.
-        ExpectAnimation(SimAnimation(jetway), Current(jetway)->BuildAnimation());
-    }
+    ExpectB22ServesTheAiAircraft(ai);
+    if (::testing::Test::HasFatalFailure()) return;
+    // The simulator shows each where its record says it docked.
+    for (const char* name : {"B22 Jetway Front", "B22 Jetway Rear"})
+        ExpectAnimation(SimAnimation(Jetway(name)), Current(Jetway(name))->BuildAnimation());
     // The front docked where the job the reset ended was taking it.
     ExpectSameSolve(Current(Jetway("B22 Jetway Front"))->GetRecord(), frontSolve);
 }

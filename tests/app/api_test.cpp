@@ -215,6 +215,28 @@ protected:
         EXPECT_TRUE(client_->JetwayTrigger(request));
         return Serve(1000);
     }
+    // An AI A320 the AI monitor follows, standing where it is put.
+    static void AddAiA320(int32_t id, double latitude, double longitude)
+    {
+        const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
+        ASSERT_FALSE(folder.empty());
+        const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
+        AIMonitor& monitor = *program::Parts().aiMonitor;
+        monitor.AddPendingAIObject(AIObject(id, "AI A320", "sleep", latitude, longitude, kA320AltitudeFeet, 0.0, folder,
+                                            program::Parts().aircraftParameters.get(),
+                                            vdgs ? &vdgs->GetAircraftTypeTable() : nullptr));
+        monitor.PromoteAIObject(id);
+    }
+    // A trigger's AI form: the jetway to the door of that AI aircraft.
+    static api_wire::JetwayTriggerRequest AiTrigger(uint32_t jetway, int32_t aiId, const std::string& door)
+    {
+        api_wire::JetwayTriggerRequest request;
+        request.aiForm = true;
+        request.jetwayId = jetway;
+        request.aiAircraftId = static_cast<uint32_t>(aiId);
+        request.door = door;
+        return request;
+    }
     std::vector<Answer> Inform(uint32_t mode, uint32_t id)
     {
         api_wire::JetwayInformRequest request;
@@ -734,8 +756,9 @@ TEST_P(ApiQueryAfterARefusal, NamesTheStandsJetways)
         EXPECT_EQ(answers.back().status.jetwayId, first->ids[i]);
         // A static model moves to no door (B22's front one would reach 1L of the A320 on its stop).
         const std::optional<simulator::ObjectInfo> shown = program_.Sim().Object(first->ids[i]);
-        if (shown && shown->title.ends_with("_Static"))
+        if (shown && shown->title.ends_with("_Static")) {
             EXPECT_EQ(answers.back().status.status, api_wire::kTriggerNoSolution);
+        }
     }
     EXPECT_FALSE(program_.Log().Has("being created anew")) << ::testing::PrintToString(program_.Log().Lines());
 }
@@ -1009,15 +1032,9 @@ TEST_F(ApiDay, RepeatedAiTriggersThatTheSolverRefusesWriteFewSolverLines)
     ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
     constexpr int32_t kAiId = 4713;
     const auto addAircraftOffTheGlobe = [&] {
-        const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
-        ASSERT_FALSE(folder.empty());
-        const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
-        AIObject ai(kAiId, "AI A320", "sleep", 200.0, kB22Longitude, kA320AltitudeFeet, 0.0, folder,
-                    program::Parts().aircraftParameters.get(), vdgs ? &vdgs->GetAircraftTypeTable() : nullptr);
-        ASSERT_TRUE(ai.HasExits());
-        monitor->AddPendingAIObject(ai);
-        monitor->PromoteAIObject(kAiId);
+        AddAiA320(kAiId, 200.0, kB22Longitude);
         ASSERT_NE(monitor->FindAIObject(kAiId), nullptr);
+        ASSERT_TRUE(monitor->FindAIObject(kAiId)->HasExits());
     };
     const std::string line =
         "DEBUG VELK.IKSOLVER :  [JETWAY::IK SOLVER] Invalid Aircraft Door Position or Heading! Not able to solve IK problem.";
@@ -1034,12 +1051,7 @@ TEST_F(ApiDay, RepeatedAiTriggersThatTheSolverRefusesWriteFewSolverLines)
         constexpr int kRequests = 200;
         int answered = 0;
         for (int i = 0; i < kRequests; ++i) {
-            api_wire::JetwayTriggerRequest request;
-            request.aiForm = true;
-            request.jetwayId = registered;
-            request.aiAircraftId = kAiId;
-            request.door = "1L";
-            ASSERT_TRUE(client_->JetwayTrigger(request));
+            ASSERT_TRUE(client_->JetwayTrigger(AiTrigger(registered, kAiId, "1L")));
             const std::vector<Answer> answers = Serve(100);
             answered += answers.size() == 1 && answers[0].eventData == registered * 10 + api_wire::kTriggerNoSolution;
         }
@@ -1094,18 +1106,8 @@ TEST_F(ApiDay, AnAiTriggerForAJetwayDockedAtTheUserIsRefusedAndLeavesItsRecordAs
         const JetwayData docking = program_.LastJob();
         const size_t jobs = program_.AnsweredJobs().size();
 
-        const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
-        ASSERT_FALSE(folder.empty());
-        const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
-        AIObject aircraft(c.aiId, "AI A320", "sleep", c.latitude, c.longitude, kA320AltitudeFeet, 0.0, folder,
-                          program::Parts().aircraftParameters.get(), vdgs ? &vdgs->GetAircraftTypeTable() : nullptr);
-        monitor->AddPendingAIObject(aircraft);
-        monitor->PromoteAIObject(c.aiId);
-        api_wire::JetwayTriggerRequest request;
-        request.aiForm = true;
-        request.jetwayId = registered;
-        request.aiAircraftId = c.aiId;
-        request.door = "1L";
+        AddAiA320(c.aiId, c.latitude, c.longitude);
+        const api_wire::JetwayTriggerRequest request = AiTrigger(registered, c.aiId, "1L");
         for (int i = 0; i < c.requests; ++i) {
             SCOPED_TRACE(i);
             ASSERT_TRUE(client_->JetwayTrigger(request));
@@ -1170,19 +1172,8 @@ TEST_F(ApiDay, AnAiTriggerOnTheStandWhoseJetwaysServeTheUserIsRefusedAndLeavesTh
 
     AIMonitor* monitor = program::Parts().aiMonitor.get();
     ASSERT_NE(monitor, nullptr);
-    const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
-    ASSERT_FALSE(folder.empty());
-    const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
-    AIObject aircraft(kAiId, "AI A320", "sleep", kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude, kB22Longitude,
-                      kA320AltitudeFeet, 0.0, folder, program::Parts().aircraftParameters.get(),
-                      vdgs ? &vdgs->GetAircraftTypeTable() : nullptr);
-    monitor->AddPendingAIObject(aircraft);
-    monitor->PromoteAIObject(kAiId);
-    api_wire::JetwayTriggerRequest request;
-    request.aiForm = true;
-    request.jetwayId = registered;
-    request.aiAircraftId = kAiId;
-    request.door = "2L";
+    AddAiA320(kAiId, kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude, kB22Longitude);
+    const api_wire::JetwayTriggerRequest request = AiTrigger(registered, kAiId, "2L");
     const size_t jobs = program_.AnsweredJobs().size();
     {
         SCOPED_TRACE("the user served at B22");
@@ -1241,20 +1232,8 @@ TEST_F(ApiDay, AnAiTriggerOnTheUsersStandWhoseJetwaysServeNoDoorIsTaken)
 
     AIMonitor* monitor = program::Parts().aiMonitor.get();
     ASSERT_NE(monitor, nullptr);
-    const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
-    ASSERT_FALSE(folder.empty());
-    const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
-    monitor->AddPendingAIObject(AIObject(kAiId, "AI A320", "sleep", kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude,
-                                         kB22Longitude, kA320AltitudeFeet, 0.0, folder,
-                                         program::Parts().aircraftParameters.get(),
-                                         vdgs ? &vdgs->GetAircraftTypeTable() : nullptr));
-    monitor->PromoteAIObject(kAiId);
-    api_wire::JetwayTriggerRequest request;
-    request.aiForm = true;
-    request.jetwayId = rear;
-    request.aiAircraftId = static_cast<uint32_t>(kAiId);
-    request.door = "2L";
-    ASSERT_TRUE(client_->JetwayTrigger(request));
+    AddAiA320(kAiId, kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude, kB22Longitude);
+    ASSERT_TRUE(client_->JetwayTrigger(AiTrigger(rear, kAiId, "2L")));
     answers = Serve(3000);
     ASSERT_FALSE(answers.empty());
     EXPECT_EQ(answers.back().eventData, rear * 10 + api_wire::kTriggerAiDocking) << Describe(answers);
@@ -1275,21 +1254,9 @@ TEST_F(ApiDay, AnUnaskedResetFreesTheStandOfAClientsJetwaySentToAnAiAircraft)
     ASSERT_NE(monitor, nullptr);
     const DWORD registered = CreateClientJetway(kJetwayTitle, kB22FrontLatitude, kB22FrontLongitude, 340.0);
     ASSERT_EQ(StatusOf(Inform(Registration(registered)), Kind::InformStatus), api_wire::kInformRegistered);
-    const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
-    ASSERT_FALSE(folder.empty());
     const int32_t aiId = 4716;
-    const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
-    monitor->AddPendingAIObject(AIObject(aiId, "AI A320", "sleep", kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude,
-                                         kB22Longitude, kA320AltitudeFeet, 0.0, folder,
-                                         program::Parts().aircraftParameters.get(),
-                                         vdgs ? &vdgs->GetAircraftTypeTable() : nullptr));
-    monitor->PromoteAIObject(aiId);
-    api_wire::JetwayTriggerRequest request;
-    request.aiForm = true;
-    request.jetwayId = registered;
-    request.aiAircraftId = static_cast<uint32_t>(aiId);
-    request.door = "1L";
-    ASSERT_TRUE(client_->JetwayTrigger(request));
+    AddAiA320(aiId, kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude, kB22Longitude);
+    ASSERT_TRUE(client_->JetwayTrigger(AiTrigger(registered, aiId, "1L")));
     std::vector<Answer> answers = Serve(1000);
     ASSERT_EQ(answers.size(), 1u) << Describe(answers);
     EXPECT_EQ(answers[0].eventData, registered * 10 + api_wire::kTriggerAiDocking);
@@ -1331,22 +1298,9 @@ TEST_F(ApiDay, AnUnaskedResetFreesTheUsersDoorOfAClientsJetwayItPutsAtRest)
     ASSERT_EQ(user.GetExit("1L").GetJetwayId(), static_cast<int32_t>(registered));
 
     constexpr int32_t kAiId = 4717;
-    const std::string folder = program::Parts().folderManager->FindAircraftTitle("Quorvath A320-214 Velkair");
-    ASSERT_FALSE(folder.empty());
-    const auto addAircraft = [&] {
-        const VDGSHandler* vdgs = program::Parts().vdgsHandler.get();
-        monitor->AddPendingAIObject(AIObject(kAiId, "AI A320", "sleep", kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude,
-                                             kB22Longitude, kA320AltitudeFeet, 0.0, folder,
-                                             program::Parts().aircraftParameters.get(),
-                                             vdgs ? &vdgs->GetAircraftTypeTable() : nullptr));
-        monitor->PromoteAIObject(kAiId);
-    };
+    const auto addAircraft = [] { AddAiA320(kAiId, kAtB22Latitude - 1.0 / kMetresPerDegreeLatitude, kB22Longitude); };
     addAircraft();
-    api_wire::JetwayTriggerRequest request;
-    request.aiForm = true;
-    request.jetwayId = registered;
-    request.aiAircraftId = static_cast<uint32_t>(kAiId);
-    request.door = "1L";
+    const api_wire::JetwayTriggerRequest request = AiTrigger(registered, kAiId, "1L");
     ASSERT_TRUE(client_->JetwayTrigger(request));
     answers = Serve(1000);
     ASSERT_EQ(answers.size(), 1u) << Describe(answers);

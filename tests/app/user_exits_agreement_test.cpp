@@ -194,6 +194,13 @@ protected:
     bool AutoUndock() { return FSProcess::UndockUserJetways(jetway_control::kSourceMenu); }
     // The open text page's lines, and the pilot's choice of the first one that holds the text.
     std::vector<std::string> MenuLines() { return program_.MenuLines(); }
+    // The stand operations page opened by the pilot: its lines.
+    std::vector<std::string> StandPageLines()
+    {
+        FSProcess::ShowStandOperationsMenu();
+        program_.Run(500);
+        return program_.MenuLines();
+    }
     bool ChooseLine(const std::string& text) { return program_.ChooseMenuLine(text); }
     void ReloadAll()
     {
@@ -322,6 +329,7 @@ public:
     using UserExits::ServedExits;
     using UserExits::ChooseLine;
     using UserExits::MenuLines;
+    using UserExits::StandPageLines;
     using UserExits::Trigger;
     using UserExits::TriggerOwn;
     ProgramHarness& Program() { return program_; }
@@ -1689,9 +1697,7 @@ void ClientDocksTheJetwayThatAutoDockKeepsWaiting(UserExitsSequence& t)
     EXPECT_TRUE(t.Docked(front) && t.Docked(rear));
     EXPECT_EQ(t.ServedExits(), 2u);
     // Auto-Dock has ended with the jobs: the stand operations page offers the undocking.
-    FSProcess::ShowStandOperationsMenu();
-    program.Run(500);
-    const std::vector<std::string> lines = t.MenuLines();
+    const std::vector<std::string> lines = t.StandPageLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Auto-Undock Jetways") << ::testing::PrintToString(lines);
 }
@@ -1727,9 +1733,7 @@ void AutoDockEndedByTheModule(UserExitsSequence& t, ModuleEnd how)
         }
         EXPECT_FALSE(program::Parts().jetwayHandler->IsRegistered(underWay)) << "the job ended";
         t.ExpectRuleAtRest("the job's end");
-        FSProcess::ShowStandOperationsMenu();
-        program.Run(500);
-        const std::vector<std::string> lines = t.MenuLines();
+        const std::vector<std::string> lines = t.StandPageLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], rearDocked ? "Auto-Undock Jetways" : "Auto-Dock Jetways") << ::testing::PrintToString(lines);
         if (rearDocked) {
@@ -1782,9 +1786,7 @@ void StandPageOpenedDuringAutoDocksSecondJob(UserExitsSequence& t)
     ASSERT_EQ(program.HeldJobs().size(), 1u);
     ASSERT_EQ(program.HeldJobs()[0] / 10, t.Front());
     ASSERT_TRUE(t.Docked(t.Rear()));
-    FSProcess::ShowStandOperationsMenu();
-    program.Run(500);
-    std::vector<std::string> lines = t.MenuLines();
+    std::vector<std::string> lines = t.StandPageLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines[0].ends_with(" in progress...")) << ::testing::PrintToString(lines);
     for (const std::string& line : lines)
@@ -1792,9 +1794,7 @@ void StandPageOpenedDuringAutoDocksSecondJob(UserExitsSequence& t)
             << ::testing::PrintToString(lines);
     t.ExpectRuleAtRest("the front jetway's docking");
     EXPECT_TRUE(t.Docked(t.Front()));
-    FSProcess::ShowStandOperationsMenu();
-    program.Run(500);
-    lines = t.MenuLines();
+    lines = t.StandPageLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Auto-Undock Jetways") << ::testing::PrintToString(lines);
 }
@@ -1804,23 +1804,18 @@ void StandPageOpenedDuringAutoDocksSecondJob(UserExitsSequence& t)
 // from the page too, it offers "Auto-Dock Jetways" again.
 void StandPageAfterOneJetwayOperatedFromIt(UserExitsSequence& t)
 {
-    ProgramHarness& program = t.Program();
     OpenFrontJetwayPage(t);
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(t.ChooseLine("Dock to Door 1L"));
     t.ExpectRuleAtRest("the page's docking");
     ASSERT_TRUE(t.Docked(t.Front()));
-    FSProcess::ShowStandOperationsMenu();
-    program.Run(500);
-    std::vector<std::string> lines = t.MenuLines();
+    std::vector<std::string> lines = t.StandPageLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Auto-Undock Jetways"), 0) << ::testing::PrintToString(lines);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Auto-Dock Jetways"), 0) << ::testing::PrintToString(lines);
     ASSERT_TRUE(t.ChooseLine("Undock B22 Jetway Front")) << ::testing::PrintToString(lines);
     t.ExpectRuleAtRest("the page's undocking");
     ASSERT_FALSE(t.Docked(t.Front()));
-    FSProcess::ShowStandOperationsMenu();
-    program.Run(500);
-    lines = t.MenuLines();
+    lines = t.StandPageLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Auto-Dock Jetways") << ::testing::PrintToString(lines);
 }
@@ -1831,7 +1826,6 @@ void StandPageAfterOneJetwayOperatedFromIt(UserExitsSequence& t)
 // its door and leaves the client's one docked; the client's undocking frees it again.
 void ClientDocksAStandJetwayAtADoorOfItsOwn(UserExitsSequence& t)
 {
-    ProgramHarness& program = t.Program();
     const UserAircraft& user = *program::User();
     for (const DWORD docked : {t.Rear(), t.Front()}) {
         const bool rear = docked == t.Rear();
